@@ -1,0 +1,681 @@
+#include "engine/core/World.hpp"
+
+#include "engine/core/Input.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Time.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace eng {
+namespace {
+World* s_current = nullptr;
+// float accumulation of fixed steps must not push a wait one frame late
+constexpr double kWaitEpsilon = 1e-5;
+} // namespace
+
+World::World() : m_previous(s_current) {
+    s_current = this;
+    Time::s_deltaTime = 0;
+    Time::s_time = 0;
+    Time::s_unscaledDeltaTime = 0;
+    Time::s_unscaledTime = 0;
+    Time::s_timeScale = 1;
+    Time::s_frameCount = 0;
+    Input::Reset();
+}
+
+World::~World() {
+    Clear();
+    for (auto& e : m_routines)
+        if (e.handle)
+            e.handle.destroy();
+    m_routines.clear();
+    m_systems.clear();
+    m_systemIndex.clear();
+    if (s_current == this)
+        s_current = m_previous;
+}
+
+World& World::Current() {
+    ENGINE_ASSERT(s_current, "no World exists");
+    return *s_current;
+}
+
+World* World::CurrentOrNull() {
+    return s_current;
+}
+
+void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
+    m_systemIndex[type] = system.get();
+    m_systems.push_back(std::move(system));
+    std::stable_sort(m_systems.begin(), m_systems.end(),
+                     [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+}
+
+void World::RunPhase(FramePhase phase) {
+    for (std::size_t i = 0; i < m_systems.size(); ++i)
+        m_systems[i]->OnPhase(phase);
+}
+
+void World::Step(float realDeltaSeconds) {
+    ENGINE_ASSERT(!m_inFrame, "World::Step inside a frame");
+    m_inFrame = true;
+    const float real = realDeltaSeconds < 0 ? 0 : realDeltaSeconds;
+    Time::s_unscaledDeltaTime = real;
+    Time::s_unscaledTime += real;
+    Time::s_deltaTime = std::min(real, Time::kMaximumDeltaTime) * Time::s_timeScale;
+    Time::s_time += Time::s_deltaTime;
+    ++Time::s_frameCount;
+
+    MainThreadQueue::Drain();
+    Input::BeginFrame();
+    RunPhase(FramePhase::Input);
+    RunPhase(FramePhase::Physics);
+    RunStarts();
+    RunUpdates(false);
+    RunRoutines();
+    RunPhase(FramePhase::Tweens);
+    RunUpdates(true);
+    RunPhase(FramePhase::Late);
+    FlushDestroys();
+    RunPhase(FramePhase::Render);
+    m_inFrame = false;
+}
+
+void World::StepFrames(int n, float stepSeconds) {
+    for (int i = 0; i < n; ++i)
+        Step(stepSeconds);
+}
+
+// ---- objects -----------------------------------------------------------------------------------------
+
+void World::SetWorldRecursive(GameObject& object, World* world) {
+    object.m_world = world;
+    for (auto& child : object.m_children)
+        SetWorldRecursive(*child, world);
+}
+
+GameObject* World::CreateGameObject(std::string name, Transform* parent) {
+    return Adopt(std::make_unique<GameObject>(std::move(name)), parent);
+}
+
+GameObject* World::Adopt(std::unique_ptr<GameObject> object, Transform* parent) {
+    ENGINE_ASSERT(object && !object->m_parent, "Adopt takes a detached root");
+    GameObject* raw = object.get();
+    SetWorldRecursive(*raw, this);
+    if (parent) {
+        ENGINE_ASSERT(parent->GetGameObject().GetWorld() == this, "parent belongs to another World");
+        parent->GetGameObject().AddChild(std::move(object));
+    } else {
+        AddRoot(std::move(object));
+    }
+    if (raw->IsActiveInHierarchy() && !(raw->m_parent && raw->m_parent->m_pendingDestroy))
+        ActivateTree(*raw);
+    return raw;
+}
+
+void World::AddRoot(std::unique_ptr<GameObject> object) {
+    object->m_parent = nullptr;
+    (object->m_persistent ? m_persistentRoots : m_sceneRoots).push_back(std::move(object));
+}
+
+std::vector<std::unique_ptr<GameObject>>* World::RootListOf(GameObject* object) {
+    return object->m_persistent ? &m_persistentRoots : &m_sceneRoots;
+}
+
+std::unique_ptr<GameObject> World::TakeRoot(GameObject* object) {
+    for (auto* list : {&m_sceneRoots, &m_persistentRoots}) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->get() == object) {
+                auto owned = std::move(*it);
+                list->erase(it);
+                owned->m_persistent = false;
+                return owned;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<GameObject> World::TakeFromParent(GameObject* object) {
+    if (object->m_parent)
+        return object->m_parent->DetachChild(object);
+    return TakeRoot(object);
+}
+
+void World::MarkPersistent(GameObject* object) {
+    if (object->m_parent) {
+        Log::Warning("DontDestroyOnLoad works for root objects only; \"", object->GetName(),
+                     "\" has a parent");
+        return;
+    }
+    if (object->m_persistent)
+        return;
+    auto owned = TakeRoot(object);
+    owned->m_persistent = true;
+    m_persistentRoots.push_back(std::move(owned));
+}
+
+void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
+    std::function<void(GameObject&)> visit = [&](GameObject& go) {
+        if (!includeInactive && !go.m_activeSelf)
+            return;
+        fn(go);
+        for (std::size_t i = 0; i < go.m_children.size(); ++i)
+            visit(*go.m_children[i]);
+    };
+    for (std::size_t i = 0; i < m_sceneRoots.size(); ++i)
+        visit(*m_sceneRoots[i]);
+    for (std::size_t i = 0; i < m_persistentRoots.size(); ++i)
+        visit(*m_persistentRoots[i]);
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    ForEachObject(
+        [&](GameObject& go) {
+            if (!found && go.m_tag == tag)
+                found = &go;
+        },
+        false);
+    return found;
+}
+
+GameObject* World::FindByName(std::string_view name) const {
+    GameObject* found = nullptr;
+    ForEachObject([&](GameObject& go) {
+        if (!found && go.m_name == name)
+            found = &go;
+    });
+    return found;
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------------
+
+void World::AwakeAndEnable(Component& c) {
+    if (c.m_destroyDelivered)
+        return;
+    if (!c.m_awoken) {
+        c.m_awoken = true;
+        c.Awake();
+    }
+    if (c.m_enabled && !c.m_enableDelivered && c.m_gameObject->IsActiveInHierarchy()) {
+        c.m_enableDelivered = true;
+        c.OnEnable();
+        if (!c.m_started)
+            m_pendingStart.emplace_back(&c);
+    }
+}
+
+void World::DisableComponent(Component& c) {
+    if (c.m_enableDelivered) {
+        c.m_enableDelivered = false;
+        c.OnDisable();
+    }
+}
+
+void World::ActivateTree(GameObject& go) {
+    Ref<GameObject> self(&go);
+    // by index: Awake may add components to this object
+    for (std::size_t i = 0; i < go.m_components.size(); ++i) {
+        if (!self || !go.IsActiveInHierarchy())
+            return;
+        AwakeAndEnable(*go.m_components[i]);
+    }
+    std::vector<Ref<GameObject>> children;
+    children.reserve(go.m_children.size());
+    for (auto& child : go.m_children)
+        children.emplace_back(child.get());
+    for (auto& child : children)
+        if (GameObject* c = child.Get();
+            c && c->m_parent == &go && c->m_activeSelf && c->IsActiveInHierarchy())
+            ActivateTree(*c);
+}
+
+void World::DeactivateTree(GameObject& go) {
+    for (std::size_t i = 0; i < go.m_components.size(); ++i) {
+        Component& c = *go.m_components[i];
+        DisableComponent(c);
+        StopAllRoutines(c);
+    }
+    for (std::size_t i = 0; i < go.m_children.size(); ++i)
+        if (go.m_children[i]->m_activeSelf)
+            DeactivateTree(*go.m_children[i]);
+}
+
+void World::RunStarts() {
+    auto pending = std::move(m_pendingStart);
+    m_pendingStart.clear();
+    for (auto& ref : pending) {
+        Component* c = ref.Get();
+        if (!c || c->m_started || !c->IsActiveAndEnabled() || c->m_gameObject->m_pendingDestroy)
+            continue;
+        c->m_started = true;
+        c->Start();
+    }
+}
+
+void World::RunUpdates(bool late) {
+    std::vector<Ref<Component>> list;
+    std::function<void(GameObject&)> collect = [&](GameObject& go) {
+        if (!go.m_activeSelf)
+            return;
+        for (auto& c : go.m_components) {
+            const TypeInfo& t = c->GetType();
+            if ((late ? t.LateUpdates() : t.Updates()) && c->m_enabled && c->m_started)
+                list.emplace_back(c.get());
+        }
+        for (auto& child : go.m_children)
+            collect(*child);
+    };
+    for (auto& root : m_sceneRoots)
+        collect(*root);
+    for (auto& root : m_persistentRoots)
+        collect(*root);
+    for (auto& ref : list) {
+        Component* c = ref.Get();
+        if (!c || !c->IsActiveAndEnabled())
+            continue;
+        if (late)
+            c->LateUpdate();
+        else
+            c->Update();
+    }
+}
+
+void World::QueueDestroy(GameObject* object) {
+    if (object->m_pendingDestroy)
+        return;
+    std::function<void(GameObject&)> mark = [&](GameObject& go) {
+        go.m_pendingDestroy = true;
+        for (auto& child : go.m_children)
+            mark(*child);
+    };
+    mark(*object);
+    m_destroyQueue.emplace_back(object);
+}
+
+void World::QueueDestroy(Component* component) {
+    m_componentDestroyQueue.emplace_back(component);
+}
+
+void World::FlushDestroys() {
+    while (!m_destroyQueue.empty() || !m_componentDestroyQueue.empty()) {
+        auto components = std::move(m_componentDestroyQueue);
+        m_componentDestroyQueue.clear();
+        for (auto& ref : components)
+            if (Component* c = ref.Get())
+                DestroyComponentNow(c);
+        auto objects = std::move(m_destroyQueue);
+        m_destroyQueue.clear();
+        for (auto& ref : objects)
+            if (GameObject* go = ref.Get())
+                DestroyNow(go);
+    }
+}
+
+void World::DeliverDestroy(GameObject& go) {
+    Ref<GameObject> self(&go);
+    if (go.IsActiveInHierarchy())
+        DeactivateTree(go);
+    std::function<void(GameObject&)> destroy = [&](GameObject& o) {
+        for (std::size_t i = 0; i < o.m_components.size(); ++i) {
+            Component& c = *o.m_components[i];
+            DisableComponent(c);
+            StopAllRoutines(c);
+            if (c.m_awoken && !c.m_destroyDelivered) {
+                c.m_destroyDelivered = true;
+                c.OnDestroy();
+            }
+            c.m_destroyDelivered = true;
+            StopAllRoutines(c);
+        }
+        for (std::size_t i = 0; i < o.m_children.size(); ++i)
+            destroy(*o.m_children[i]);
+    };
+    destroy(go);
+    if (!self)
+        return;
+    std::function<void(GameObject&)> notify = [&](GameObject& o) {
+        for (auto& c : o.m_components)
+            for (auto& sys : m_systems)
+                sys->OnComponentDestroyed(*c);
+        for (auto& child : o.m_children)
+            notify(*child);
+    };
+    notify(go);
+}
+
+void World::DestroyNow(GameObject* object) {
+    Ref<GameObject> ref(object);
+    DeliverDestroy(*object);
+    if (!ref)
+        return;
+    auto owned = TakeFromParent(object);
+    owned.reset();
+}
+
+void World::DestroyComponentNow(Component* c) {
+    Ref<Component> ref(c);
+    DisableComponent(*c);
+    StopAllRoutines(*c);
+    if (c->m_awoken && !c->m_destroyDelivered) {
+        c->m_destroyDelivered = true;
+        c->OnDestroy();
+    }
+    if (!ref)
+        return;
+    StopAllRoutines(*c);
+    for (auto& sys : m_systems)
+        sys->OnComponentDestroyed(*c);
+    auto& list = c->m_gameObject->m_components;
+    std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+}
+
+void World::UnloadScene() {
+    while (!m_sceneRoots.empty()) {
+        GameObject* root = m_sceneRoots.back().get();
+        root->m_pendingDestroy = true;
+        DestroyNow(root);
+    }
+}
+
+void World::Clear() {
+    UnloadScene();
+    while (!m_persistentRoots.empty())
+        DestroyNow(m_persistentRoots.back().get());
+    m_destroyQueue.clear();
+    m_componentDestroyQueue.clear();
+    m_pendingStart.clear();
+}
+
+void World::SendApplicationPause(bool paused) {
+    std::vector<Ref<Component>> list;
+    ForEachObject([&](GameObject& go) {
+        for (auto& c : go.m_components)
+            if (c->m_awoken)
+                list.emplace_back(c.get());
+    });
+    for (auto& ref : list)
+        if (Component* c = ref.Get())
+            c->OnApplicationPause(paused);
+}
+
+void World::SendApplicationQuit() {
+    std::vector<Ref<Component>> list;
+    ForEachObject([&](GameObject& go) {
+        for (auto& c : go.m_components)
+            if (c->m_awoken)
+                list.emplace_back(c.get());
+    });
+    for (auto& ref : list)
+        if (Component* c = ref.Get())
+            c->OnApplicationQuit();
+}
+
+// ---- routines ----------------------------------------------------------------------------------------
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error("a routine ended with an exception: ", e.what());
+    } catch (...) {
+        Log::Error("a routine ended with an unknown exception");
+    }
+}
+
+bool Routine::ChildAwaiter::await_ready() {
+    if (!m_child)
+        return true;
+    World::Current().ResumeNested(m_child);
+    if (m_child.done()) {
+        m_child.destroy();
+        m_child = {};
+        return true;
+    }
+    return false;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const {
+    h.promise().m_wait = WaitKind::NextFrame;
+    h.promise().m_suspendedFrame = Time::FrameCount();
+}
+
+void Seconds::await_suspend(Routine::Handle h) const {
+    h.promise().m_wait = WaitKind::GameTime;
+    h.promise().m_resumeAt = Time::GetTime() + m_seconds;
+}
+
+void RealSeconds::await_suspend(Routine::Handle h) const {
+    h.promise().m_wait = WaitKind::RealTime;
+    h.promise().m_resumeAt = Time::UnscaledTime() + m_seconds;
+}
+
+void Until::await_suspend(Routine::Handle h) const {
+    h.promise().m_wait = WaitKind::Until;
+    h.promise().m_until = m_condition;
+    h.promise().m_suspendedFrame = Time::FrameCount();
+}
+
+void World::ResumeNested(Routine::Handle h) {
+    ResumeGuarded(h);
+}
+
+void World::ResumeGuarded(Routine::Handle h) {
+    m_running.push_back(h);
+    h.promise().m_wait = WaitKind::None;
+    h.resume();
+    m_running.pop_back();
+}
+
+RoutineId World::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h)
+        return {};
+    RoutineId id{++m_nextRoutineId};
+    m_routines.push_back(RoutineEntry{id, Ref<Component>(&owner), &owner, h});
+    ResumeGuarded(h);
+    // the entry may have moved (a nested start) or been stopped meanwhile
+    auto it = std::find_if(m_routines.begin(), m_routines.end(), [&](auto& e) { return e.id == id; });
+    auto stopped = std::find(m_stopAfter.begin(), m_stopAfter.end(), h);
+    if (stopped != m_stopAfter.end()) {
+        m_stopAfter.erase(stopped);
+        h.destroy();
+    } else if (h.done()) {
+        h.destroy();
+        if (it != m_routines.end())
+            it->handle = {};
+    }
+    return id;
+}
+
+void World::StopRoutine(Component& owner, RoutineId id) {
+    for (auto& e : m_routines) {
+        if (e.id == id && e.ownerPtr == &owner && e.handle) {
+            Routine::Handle h = std::exchange(e.handle, {});
+            if (std::find(m_running.begin(), m_running.end(), h) != m_running.end())
+                m_stopAfter.push_back(h);
+            else
+                h.destroy();
+        }
+    }
+}
+
+void World::StopAllRoutines(const Component& owner) {
+    for (auto& e : m_routines) {
+        if (e.ownerPtr == &owner && e.handle) {
+            Routine::Handle h = std::exchange(e.handle, {});
+            if (std::find(m_running.begin(), m_running.end(), h) != m_running.end())
+                m_stopAfter.push_back(h);
+            else
+                h.destroy();
+        }
+    }
+}
+
+bool World::TickRoutine(Routine::Handle h) {
+    auto& p = h.promise();
+    bool ready = false;
+    switch (p.m_wait) {
+    case WaitKind::None:
+        ready = true;
+        break;
+    case WaitKind::NextFrame:
+        ready = Time::FrameCount() > p.m_suspendedFrame;
+        break;
+    case WaitKind::GameTime:
+        ready = Time::GetTime() + kWaitEpsilon >= p.m_resumeAt;
+        break;
+    case WaitKind::RealTime:
+        ready = Time::UnscaledTime() + kWaitEpsilon >= p.m_resumeAt;
+        break;
+    case WaitKind::Until:
+        ready = Time::FrameCount() > p.m_suspendedFrame && p.m_until && p.m_until();
+        break;
+    case WaitKind::Child: {
+        m_running.push_back(h);
+        bool childDone = TickRoutine(p.m_child);
+        m_running.pop_back();
+        if (std::find(m_stopAfter.begin(), m_stopAfter.end(), h) != m_stopAfter.end())
+            return false;
+        if (childDone) {
+            p.m_child.destroy();
+            p.m_child = {};
+            ready = true;
+        }
+        break;
+    }
+    }
+    if (!ready)
+        return false;
+    ResumeGuarded(h);
+    return h.done();
+}
+
+void World::RunRoutines() {
+    const std::size_t count = m_routines.size();
+    for (std::size_t i = 0; i < count && i < m_routines.size(); ++i) {
+        Routine::Handle h = m_routines[i].handle;
+        if (!h)
+            continue;
+        if (!m_routines[i].owner) {
+            // the owner is gone: end without resuming
+            h.destroy();
+            m_routines[i].handle = {};
+            continue;
+        }
+        bool done = TickRoutine(h);
+        auto stopped = std::find(m_stopAfter.begin(), m_stopAfter.end(), h);
+        if (stopped != m_stopAfter.end()) {
+            m_stopAfter.erase(stopped);
+            h.destroy();
+            continue;
+        }
+        if (done && i < m_routines.size() && m_routines[i].handle == h) {
+            h.destroy();
+            m_routines[i].handle = {};
+        }
+    }
+    std::erase_if(m_routines, [](const RoutineEntry& e) { return !e.handle; });
+}
+
+// ---- input and hand-over queue ------------------------------------------------------------------------
+
+bool Input::KeyDown(const std::string& key) {
+    return std::find(s_keys.begin(), s_keys.end(), key) != s_keys.end();
+}
+void Input::FeedPointerDown(Vector2 screen) {
+    s_pending.push_back({Kind::Down, screen});
+}
+void Input::FeedPointerMove(Vector2 screen) {
+    s_pending.push_back({Kind::Move, screen});
+}
+void Input::FeedPointerUp(Vector2 screen) {
+    s_pending.push_back({Kind::Up, screen});
+}
+void Input::FeedKey(const std::string& key) {
+    s_pendingKeys.push_back(key);
+}
+void Input::FeedText(const std::string& text) {
+    s_pendingText += text;
+}
+
+void Input::BeginFrame() {
+    s_down = s_up = false;
+    s_keys = std::move(s_pendingKeys);
+    s_pendingKeys.clear();
+    s_text = std::move(s_pendingText);
+    s_pendingText.clear();
+    // at most one press or release per frame: a click faster than a frame still shows as a down in one
+    // frame and an up in the next, so that nothing that reads the pointer misses either
+    std::size_t used = 0;
+    bool transition = false;
+    for (; used < s_pending.size(); ++used) {
+        const Pending& e = s_pending[used];
+        if (e.kind != Kind::Move) {
+            if (transition)
+                break;
+            transition = true;
+        }
+        s_position = e.pos;
+        if (e.kind == Kind::Down) {
+            s_down = true;
+            s_held = true;
+        } else if (e.kind == Kind::Up) {
+            s_up = true;
+            s_held = false;
+        }
+    }
+    s_pending.erase(s_pending.begin(), s_pending.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+void Input::Reset() {
+    s_position = {};
+    s_down = s_up = s_held = false;
+    s_pending.clear();
+    s_keys.clear();
+    s_pendingKeys.clear();
+    s_text.clear();
+    s_pendingText.clear();
+}
+
+namespace {
+struct Queue {
+    std::mutex mutex;
+    std::vector<std::function<void()>> items;
+};
+Queue& TheQueue() {
+    static Queue q;
+    return q;
+}
+} // namespace
+
+void MainThreadQueue::Post(std::function<void()> fn) {
+    std::lock_guard lock(TheQueue().mutex);
+    TheQueue().items.push_back(std::move(fn));
+}
+
+void MainThreadQueue::Drain() {
+    std::vector<std::function<void()>> items;
+    {
+        std::lock_guard lock(TheQueue().mutex);
+        items.swap(TheQueue().items);
+    }
+    for (auto& fn : items)
+        fn();
+}
+
+void MainThreadQueue::Clear() {
+    std::lock_guard lock(TheQueue().mutex);
+    TheQueue().items.clear();
+}
+
+std::size_t MainThreadQueue::Pending() {
+    std::lock_guard lock(TheQueue().mutex);
+    return TheQueue().items.size();
+}
+
+} // namespace eng
