@@ -397,6 +397,17 @@ template <class C, class F> FieldInfo MakeField(const char* name, F C::*member) 
     return f;
 }
 
+void ReportMessageArgMismatch(const char* wanted, const std::any& payload);
+
+template <class T, class R, class A>
+void MessageArgInvoke(T* self, R (T::*method)(A), const std::any& payload) {
+    using Arg = std::remove_cvref_t<A>;
+    if (const Arg* a = std::any_cast<Arg>(&payload)) {
+        (self->*method)(*a);
+    } else {
+        ReportMessageArgMismatch(typeid(Arg).name(), payload);
+    }
+}
 template <class T, class M> MessageFn MakeMessage(M method) {
     return [method](Component* c, const std::any& payload) {
         T* self = static_cast<T*>(c);
@@ -410,17 +421,6 @@ template <class T, class M> MessageFn MakeMessage(M method) {
     };
 }
 
-void ReportMessageArgMismatch(const char* wanted, const std::any& payload);
-
-template <class T, class R, class A>
-void MessageArgInvoke(T* self, R (T::*method)(A), const std::any& payload) {
-    using Arg = std::remove_cvref_t<A>;
-    if (const Arg* a = std::any_cast<Arg>(&payload)) {
-        (self->*method)(*a);
-    } else {
-        ReportMessageArgMismatch(typeid(Arg).name(), payload);
-    }
-}
 } // namespace detail
 
 template <class T> class StructBuilder {
@@ -509,7 +509,6 @@ concept HasOwnReflect = requires(TypeBuilder<T>& b) {
 /// Declares the type information of a component class. Put it first in the class body.
 #define LOO_COMPONENT(T, BaseT)                                                                              \
 public:                                                                                                      \
-    using Base = BaseT;                                                                                      \
     static const ::eng::TypeInfo& StaticType() {                                                             \
         static const ::eng::TypeInfo info = ::eng::TypeInfo::Make<T, BaseT>(#T);                             \
         return info;                                                                                         \

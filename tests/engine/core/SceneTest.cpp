@@ -1,0 +1,90 @@
+#include "engine/app/HeadlessApp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace eng;
+
+namespace {
+
+SceneSource MakeSource(const std::string& name, std::atomic<bool>* gate = nullptr, std::string error = {}) {
+    SceneSource s;
+    s.m_name = name;
+    s.m_prepare = [gate, error](const std::function<void(float)>& progress) {
+        progress(0.5f);
+        while (gate && !gate->load())
+            std::this_thread::yield();
+        ScenePrepared p;
+        p.m_payload = std::string("payload");
+        p.m_error = error;
+        return p;
+    };
+    s.m_build = [name](std::any& payload) {
+        SceneBuilt b;
+        EXPECT_EQ(std::any_cast<std::string>(payload), "payload");
+        b.m_roots.push_back(std::make_unique<GameObject>(name + "-root"));
+        return b;
+    };
+    return s;
+}
+
+bool WaitFor(HeadlessApp& app, const std::function<bool()>& cond) {
+    return app.RunUntil(cond, 100000);
+}
+
+} // namespace
+
+TEST(Scenes, AsyncLoadStopsAtNineTenthsUntilActivationIsAllowed) {
+    HeadlessApp app;
+    World& world = app.GetWorld();
+    GameObject* kept = world.CreateGameObject("kept");
+    DontDestroyOnLoad(kept);
+    world.CreateGameObject("old");
+    Ref<GameObject> keptRef(kept);
+
+    std::atomic<bool> gate{false};
+    auto op = SceneManager::LoadSceneAsync(MakeSource("next", &gate));
+    op->m_allowSceneActivation = false;
+    int completions = 0;
+    op->m_completed.Add([&](AsyncOperation&) { ++completions; });
+    app.Frames(3);
+    EXPECT_LE(op->Progress(), 0.9f);
+    EXPECT_FALSE(op->IsDone());
+    gate = true;
+    ASSERT_TRUE(WaitFor(app, [&] { return op->Progress() >= 0.9f; }));
+    app.Frames(5);
+    EXPECT_FALSE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 0.9f);
+    EXPECT_NE(world.FindByName("old"), nullptr);
+
+    op->m_allowSceneActivation = true;
+    app.Frame();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(world.FindByName("old"), nullptr);
+    EXPECT_NE(world.FindByName("next-root"), nullptr);
+    EXPECT_TRUE(keptRef);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "next");
+}
+
+TEST(Scenes, AFailedPreparationKeepsTheLoadedSceneAndReportsTheError) {
+    HeadlessApp app;
+    app.GetWorld().CreateGameObject("old");
+    auto op = SceneManager::LoadSceneAsync(MakeSource("broken", nullptr, "bundle damaged"));
+    ASSERT_TRUE(WaitFor(app, [&] { return op->IsDone(); }));
+    EXPECT_EQ(op->Error(), "bundle damaged");
+    EXPECT_NE(app.GetWorld().FindByName("old"), nullptr);
+}
+
+TEST(Scenes, MainThreadQueueRunsPostedWorkAtTheStartOfTheNextFrame) {
+    HeadlessApp app;
+    std::atomic<int> ran{0};
+    std::thread worker([&] { MainThreadQueue::Post([&] { ran = static_cast<int>(Time::FrameCount()); }); });
+    worker.join();
+    EXPECT_EQ(ran.load(), 0);
+    app.Frame();
+    EXPECT_EQ(ran.load(), 1);
+}
