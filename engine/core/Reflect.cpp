@@ -34,6 +34,10 @@ const MessageFn* TypeInfo::FindMessage(std::string_view name) const {
     return it == m_messages.end() ? nullptr : &it->second;
 }
 
+std::unique_ptr<Component> TypeInfo::Create() const {
+    return m_factory ? m_factory() : nullptr;
+}
+
 void TypeInfo::CloneFields(const Component& src, Component& dst, const CloneContext& ctx) const {
     auto& s = const_cast<Component&>(src);
     for (auto& f : m_fields)

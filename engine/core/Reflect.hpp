@@ -130,7 +130,7 @@ public:
     const FieldInfo* FindField(std::string_view name) const;
     /// The named operation, or nullptr when the type offers none by that name.
     const MessageFn* FindMessage(std::string_view name) const;
-    std::unique_ptr<Component> Create() const { return m_factory ? m_factory() : nullptr; }
+    std::unique_ptr<Component> Create() const;
     bool IsAbstract() const { return !m_factory; }
     const TypeInfo* Base() const { return m_base; }
     bool Updates() const { return m_updates; }

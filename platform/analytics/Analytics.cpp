@@ -1,0 +1,99 @@
+#include "platform/analytics/Analytics.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace plat {
+
+JsonLinesWriter::JsonLinesWriter(std::filesystem::path file) : m_file(std::move(file)) {}
+
+void JsonLinesWriter::Write(const std::string& line) {
+    if (m_file.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (!m_out.is_open() && !m_failed) {
+        m_out.open(m_file, std::ios::app | std::ios::binary);
+        if (!m_out) {
+            m_failed = true;
+            eng::Log::Warning("analytics stand-in cannot write ", m_file.string(),
+                              "; events stay in the log only");
+        }
+    }
+    if (m_out) {
+        m_out << line << '\n';
+        m_out.flush();
+    }
+}
+
+void LocalAnalytics::LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) {
+    nlohmann::ordered_json params_json = nlohmann::ordered_json::object();
+    for (const AnalyticsParam& p : params)
+        std::visit([&](const auto& v) { params_json[p.m_name] = v; }, p.m_value);
+    nlohmann::ordered_json line = {{"seq", ++m_sequence}, {"event", name}, {"params", params_json}};
+    const std::string text = line.dump();
+    eng::Log::Debug("analytics: ", text);
+    m_writer.Write(text);
+}
+
+void LocalAttribution::Start(const std::string& devKey, const std::string& appId) {
+    // the key is a secret of the publisher: it is checked for presence, never written anywhere
+    if (devKey.empty()) {
+        eng::Log::Warning("attribution not started: no developer key is set");
+        return;
+    }
+    m_started = true;
+    eng::Log::Info("attribution started for ", appId);
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (auto& [name, values] : pending)
+        Send(name, values);
+}
+
+void LocalAttribution::TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) {
+    if (!m_started) {
+        m_pending.emplace_back(name, values);
+        return;
+    }
+    Send(name, values);
+}
+
+void LocalAttribution::Send(const std::string& name, const std::map<std::string, std::string>& values) {
+    nlohmann::ordered_json line = {{"seq", ++m_sequence}, {"event", name}, {"values", values}};
+    const std::string text = line.dump();
+    eng::Log::Debug("attribution: ", text);
+    m_writer.Write(text);
+}
+
+namespace {
+std::unique_ptr<IAnalyticsService>& AnalyticsSlot() {
+    static std::unique_ptr<IAnalyticsService> slot =
+        std::make_unique<LocalAnalytics>(std::filesystem::path{});
+    return slot;
+}
+std::unique_ptr<IAttributionService>& AttributionSlot() {
+    static std::unique_ptr<IAttributionService> slot =
+        std::make_unique<LocalAttribution>(std::filesystem::path{});
+    return slot;
+}
+} // namespace
+
+IAnalyticsService& Services::Analytics() {
+    return *AnalyticsSlot();
+}
+IAttributionService& Services::Attribution() {
+    return *AttributionSlot();
+}
+void Services::SetAnalytics(std::unique_ptr<IAnalyticsService> service) {
+    AnalyticsSlot() = std::move(service);
+}
+void Services::SetAttribution(std::unique_ptr<IAttributionService> service) {
+    AttributionSlot() = std::move(service);
+}
+
+void Services::UseLocalServices(const std::filesystem::path& dataDir) {
+    SetAnalytics(std::make_unique<LocalAnalytics>(dataDir / "analytics.jsonl"));
+    SetAttribution(std::make_unique<LocalAttribution>(dataDir / "attribution.jsonl"));
+}
+
+} // namespace plat

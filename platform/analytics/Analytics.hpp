@@ -1,0 +1,127 @@
+#pragma once
+// Local stand-ins for the analytics and attribution services. Each appends one JSON line per event to a
+// file in the user data directory and writes the event to the debug log, so a person can watch what the
+// game reports and tests can read it back. The game talks to the interfaces only.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace plat {
+
+struct AnalyticsParam {
+    std::string m_name;
+    std::variant<std::int64_t, double, std::string> m_value;
+};
+
+class IAnalyticsService {
+public:
+    virtual ~IAnalyticsService() = default;
+    /// An event with an ordered list of parameters (possibly empty).
+    virtual void LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) = 0;
+    void LogEvent(const std::string& name) { LogEvent(name, {}); }
+    void LogEvent(const std::string& name, const std::string& param, std::int64_t value) {
+        LogEvent(name, {AnalyticsParam{param, value}});
+    }
+    void LogEvent(const std::string& name, const std::string& param, const std::string& value) {
+        LogEvent(name, {AnalyticsParam{param, value}});
+    }
+};
+
+class IAttributionService {
+public:
+    virtual ~IAttributionService() = default;
+    /// Starts the service with the developer key; events sent before the start are kept and sent after it.
+    virtual void Start(const std::string& devKey, const std::string& appId) = 0;
+    virtual bool IsStarted() const = 0;
+    virtual void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
+};
+
+/// Appends JSON lines to a file; an empty path keeps the events in the log only.
+class JsonLinesWriter {
+public:
+    explicit JsonLinesWriter(std::filesystem::path file);
+    void Write(const std::string& line);
+    const std::filesystem::path& File() const { return m_file; }
+
+private:
+    std::filesystem::path m_file;
+    std::ofstream m_out;
+    std::mutex m_mutex;
+    bool m_failed = false;
+};
+
+class LocalAnalytics final : public IAnalyticsService {
+public:
+    /// Events go to `file` (e.g. <user data>/analytics.jsonl).
+    explicit LocalAnalytics(std::filesystem::path file) : m_writer(std::move(file)) {}
+    void LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) override;
+    using IAnalyticsService::LogEvent;
+
+private:
+    JsonLinesWriter m_writer;
+    std::int64_t m_sequence = 0;
+};
+
+class LocalAttribution final : public IAttributionService {
+public:
+    explicit LocalAttribution(std::filesystem::path file) : m_writer(std::move(file)) {}
+    void Start(const std::string& devKey, const std::string& appId) override;
+    bool IsStarted() const override { return m_started; }
+    void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) override;
+
+private:
+    void Send(const std::string& name, const std::map<std::string, std::string>& values);
+    JsonLinesWriter m_writer;
+    bool m_started = false;
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> m_pending;
+    std::int64_t m_sequence = 0;
+};
+
+/// Keeps every event in memory (tests).
+class RecordingAnalytics final : public IAnalyticsService {
+public:
+    struct Event {
+        std::string m_name;
+        std::vector<AnalyticsParam> m_params;
+    };
+    void LogEvent(const std::string& name, const std::vector<AnalyticsParam>& params) override {
+        m_events.push_back({name, params});
+    }
+    using IAnalyticsService::LogEvent;
+    std::vector<Event> m_events;
+};
+
+class RecordingAttribution final : public IAttributionService {
+public:
+    struct Event {
+        std::string m_name;
+        std::map<std::string, std::string> m_values;
+    };
+    void Start(const std::string&, const std::string&) override { m_started = true; }
+    bool IsStarted() const override { return m_started; }
+    void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) override {
+        m_events.push_back({name, values});
+    }
+    std::vector<Event> m_events;
+    bool m_started = false;
+};
+
+/// The process-wide services. Until set, events go to the debug log only.
+class Services {
+public:
+    static IAnalyticsService& Analytics();
+    static IAttributionService& Attribution();
+    static void SetAnalytics(std::unique_ptr<IAnalyticsService> service);
+    static void SetAttribution(std::unique_ptr<IAttributionService> service);
+    /// Local file-backed services writing into `dataDir`.
+    static void UseLocalServices(const std::filesystem::path& dataDir);
+};
+
+} // namespace plat

@@ -1,0 +1,71 @@
+#pragma once
+// A clean game state per test: a fresh preference store in a temporary directory, empty hubs, the
+// player model and remote values at their built-in defaults, and in-memory analytics.
+
+#include "game/core/GameController.hpp"
+#include "game/core/MainController.hpp"
+#include "game/data/ConfigLoader.hpp"
+#include "game/data/MainModel.hpp"
+#include "game/services/RemoteConfig.hpp"
+
+#include "engine/prefs/Prefs.hpp"
+#include "platform/analytics/Analytics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace test {
+
+class GameState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        m_dir = std::filesystem::temp_directory_path() /
+                ("looline-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir);
+        if (eng::Prefs::IsOpen())
+            eng::Prefs::Close();
+        auto report = eng::Prefs::Open(m_dir);
+        ASSERT_TRUE(report.ok) << report.message;
+        loo::GameController::ClearAll();
+        loo::MainController::ClearAll();
+        loo::SystemController::ClearAll();
+        loo::MainModel::ResetForTests();
+        loo::RemoteConfig::ResetToBuiltInDefaults();
+        loo::ConfigLoader::instance.Reset();
+        auto analytics = std::make_unique<plat::RecordingAnalytics>();
+        auto attribution = std::make_unique<plat::RecordingAttribution>();
+        m_analytics = analytics.get();
+        m_attribution = attribution.get();
+        plat::Services::SetAnalytics(std::move(analytics));
+        plat::Services::SetAttribution(std::move(attribution));
+    }
+    void TearDown() override {
+        loo::GameController::ClearAll();
+        loo::MainController::ClearAll();
+        loo::SystemController::ClearAll();
+        eng::Prefs::Close();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    std::vector<std::string> AnalyticsNames() const {
+        std::vector<std::string> out;
+        for (auto& e : m_analytics->m_events)
+            out.push_back(e.m_name);
+        return out;
+    }
+    std::vector<std::string> AttributionNames() const {
+        std::vector<std::string> out;
+        for (auto& e : m_attribution->m_events)
+            out.push_back(e.m_name);
+        return out;
+    }
+
+    std::filesystem::path m_dir;
+    plat::RecordingAnalytics* m_analytics = nullptr;
+    plat::RecordingAttribution* m_attribution = nullptr;
+};
+
+} // namespace test
