@@ -1,0 +1,56 @@
+#pragma once
+// Sound data: immutable PCM shared by every source that plays it.
+
+#include "engine/audio/Wav.hpp"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+class AudioClip;
+
+/// The clip, or why it was refused ("name: byte N: message").
+struct [[nodiscard]] AudioClipResult {
+    std::shared_ptr<const AudioClip> m_clip;
+    std::string m_error;
+    bool Ok() const { return m_clip != nullptr; }
+    explicit operator bool() const { return Ok(); }
+};
+
+class AudioClip {
+public:
+    using Result = AudioClipResult;
+
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    /// Decodes a WAVE file held in memory; `name` is the asset name and prefixes every error.
+    [[nodiscard]] static Result LoadWav(std::string name, std::span<const std::uint8_t> bytes);
+    /// A clip from samples made in code (interleaved frames). The values must be valid (1 or 2 channels,
+    /// a rate of 1 to kMaximumWavSampleRate, whole frames); anything else is a programmer error.
+    static std::shared_ptr<const AudioClip> FromSamples(std::string name, int sampleRate, int channels,
+                                                        std::vector<std::int16_t> samples);
+
+    const std::string& Name() const { return m_name; }
+    int SampleRate() const { return m_sampleRate; }
+    /// 1 (mono) or 2 (stereo, interleaved left then right).
+    int Channels() const { return m_channels; }
+    std::span<const std::int16_t> Samples() const { return m_samples; }
+    std::size_t FrameCount() const { return m_samples.size() / static_cast<std::size_t>(m_channels); }
+    /// Duration in seconds.
+    double Length() const { return static_cast<double>(FrameCount()) / m_sampleRate; }
+
+private:
+    AudioClip(std::string name, int sampleRate, int channels, std::vector<std::int16_t> samples);
+
+    std::string m_name;
+    int m_sampleRate;
+    int m_channels;
+    std::vector<std::int16_t> m_samples;
+};
+
+} // namespace eng
