@@ -10,7 +10,7 @@
 // "World" here is the skeleton's own space: the root bones sit in it, flipped by m_scaleX / m_scaleY. The
 // component that owns the skeleton places that space in the scene or on the canvas.
 
-#include "engine/skeleton/Affine2.hpp"
+#include "engine/core/Affine2.hpp"
 #include "engine/skeleton/SkeletonData.hpp"
 
 #include <cstddef>

@@ -52,7 +52,7 @@
 
 #include "engine/core/Math.hpp"
 #include "engine/render/Shape.hpp"
-#include "engine/skeleton/Affine2.hpp"
+#include "engine/core/Affine2.hpp"
 
 #include <memory>
 #include <optional>
