@@ -1,0 +1,386 @@
+#include "engine/assets/AssetsInternal.hpp"
+
+#include "engine/core/World.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace eng {
+
+using namespace assets_detail;
+
+// ---- asset kinds -------------------------------------------------------------------------------------
+
+namespace {
+std::map<std::type_index, std::unique_ptr<AssetTypes::Kind>>& Kinds() {
+    static std::map<std::type_index, std::unique_ptr<AssetTypes::Kind>> kinds;
+    return kinds;
+}
+
+std::string LastPart(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+void AddUnique(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    for (auto& line : lines)
+        if (std::find(to.begin(), to.end(), line) == to.end())
+            to.push_back(line);
+}
+} // namespace
+
+void AssetTypes::RegisterErased(std::type_index type, std::string kindName, ErasedLoader loader) {
+    auto& kinds = Kinds();
+    if (auto it = kinds.find(type); it != kinds.end()) {
+        // replaced in place: callers may hold the Kind's address
+        it->second->m_name = std::move(kindName);
+        it->second->m_load = std::move(loader);
+        return;
+    }
+    kinds.emplace(type, std::make_unique<Kind>(Kind{std::move(kindName), type, std::move(loader)}));
+}
+
+const AssetTypes::Kind* AssetTypes::Find(std::type_index type) {
+    auto it = Kinds().find(type);
+    return it == Kinds().end() ? nullptr : it->second.get();
+}
+
+const AssetTypes::Kind* AssetTypes::FindByName(std::string_view kindName) {
+    for (auto& [type, kind] : Kinds())
+        if (kind->m_name == kindName)
+            return kind.get();
+    return nullptr;
+}
+
+void RegisterAssetTypes() {
+    AssetTypes::Register<TextAsset>(
+        "text", [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const TextAsset> {
+            auto bytes = request.m_files.Read(request.m_name);
+            if (!bytes) {
+                error = "no file " + request.m_files.Describe(request.m_name);
+                return nullptr;
+            }
+            return std::make_shared<const TextAsset>(TextAsset{std::move(*bytes)});
+        });
+}
+
+// ---- results -----------------------------------------------------------------------------------------
+
+std::string TemplateResult::ErrorText() const {
+    return JoinLines(m_errors);
+}
+
+std::string InstantiateResult::ErrorText() const {
+    return JoinLines(m_errors);
+}
+
+std::string ValidationReport::ErrorText() const {
+    return JoinLines(m_errors);
+}
+
+// ---- the store's insides -----------------------------------------------------------------------------
+
+AssetStore::Impl::Lookup AssetStore::Impl::Load(const std::string& name) {
+    Lookup lookup;
+    if (auto it = m_templates.find(name); it != m_templates.end()) {
+        lookup.m_template = &it->second;
+        return lookup;
+    }
+    if (auto it = std::find(m_loading.begin(), m_loading.end(), name); it != m_loading.end()) {
+        std::string chain;
+        for (; it != m_loading.end(); ++it)
+            chain += Quote(*it) + " -> ";
+        lookup.m_refusal = "templates name each other in a cycle: " + chain + Quote(name);
+        return lookup;
+    }
+    if (m_loading.size() >= static_cast<std::size_t>(kMaxTemplateChain)) {
+        lookup.m_refusal = "templates nested deeper than " + std::to_string(kMaxTemplateChain) + " levels";
+        return lookup;
+    }
+    const std::string path = name + ".json";
+    const std::string file = m_files->Describe(path);
+    std::optional<std::string> text = m_files->Read(path);
+    if (!text) {
+        lookup.m_missing = true;
+        return lookup;
+    }
+
+    Template result;
+    ParsedJson parsed = ParseJsonText(*text, file);
+    text.reset();
+    if (!parsed.m_error.empty()) {
+        result.m_errors.push_back(parsed.m_error);
+    } else {
+        m_loading.push_back(name);
+        TemplateBuilder builder(*this, file, false);
+        std::unique_ptr<GameObject> root;
+        try {
+            root = builder.BuildEntry(parsed.m_json, LastPart(name), 0);
+            if (root)
+                builder.LoadFields({root.get()});
+        } catch (const std::exception& e) {
+            builder.Fail(std::string("could not be loaded: ") + e.what());
+        }
+        m_loading.pop_back();
+        result.m_errors = builder.TakeErrors();
+        if (result.m_errors.empty())
+            result.m_root = std::move(root);
+    }
+    auto [it, inserted] = m_templates.emplace(name, std::move(result));
+    if (it->second.m_root)
+        m_templateNames[it->second.m_root.get()] = name;
+    lookup.m_template = &it->second;
+    return lookup;
+}
+
+const GameObject* AssetStore::Impl::TemplateRoot(const std::string& name) const {
+    auto it = m_templates.find(name);
+    return it == m_templates.end() ? nullptr : it->second.m_root.get();
+}
+
+void AssetStore::Impl::CopyProvenance(const GameObject& from, const GameObject& to) {
+    if (const Provenance* record = FindProvenance(from))
+        m_provenance[Key(to)] = *record;
+    auto& a = from.GetChildren();
+    auto& b = to.GetChildren();
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        CopyProvenance(*a[i], *b[i]);
+}
+
+const AssetStore::Impl::Provenance* AssetStore::Impl::FindProvenance(const GameObject& object) const {
+    auto it = m_provenance.find(Key(object));
+    return it == m_provenance.end() ? nullptr : &it->second;
+}
+
+void AssetStore::Impl::PruneProvenance() {
+    if (m_provenance.size() < m_pruneAt)
+        return;
+    std::erase_if(m_provenance, [](const auto& entry) {
+        return ObjectRegistry::Resolve(ObjectId{entry.first.first, entry.first.second}) == nullptr;
+    });
+    m_pruneAt = std::max<std::size_t>(1024, 2 * m_provenance.size());
+}
+
+std::shared_ptr<const void> AssetStore::Impl::LoadAsset(std::type_index type, const std::string& name,
+                                                        std::string& error) {
+    const auto key = std::make_pair(type, name);
+    if (auto it = m_assets.find(key); it != m_assets.end())
+        return it->second;
+    const AssetTypes::Kind* kind = AssetTypes::Find(type);
+    if (!kind) {
+        error = "no asset kind is registered for this type";
+        return nullptr;
+    }
+    if (std::string reason = CheckContentPath(name); !reason.empty()) {
+        error = reason;
+        return nullptr;
+    }
+    std::shared_ptr<const void> asset;
+    try {
+        asset = kind->m_load(AssetRequest{name, *m_files}, error);
+    } catch (const std::exception& e) {
+        error = e.what();
+        asset = nullptr;
+    }
+    if (!asset) {
+        if (error.empty())
+            error = "its loader found nothing";
+        return nullptr;
+    }
+    m_assets.emplace(key, asset);
+    m_assetNames[{asset.get(), type}] = name;
+    return asset;
+}
+
+// ---- the store ---------------------------------------------------------------------------------------
+
+AssetStore::AssetStore(std::shared_ptr<const IFileSource> files)
+    : m_impl(std::make_unique<Impl>(std::move(files))) {
+    ENGINE_ASSERT(m_impl->m_files, "an AssetStore needs a file source");
+}
+
+AssetStore::AssetStore(const std::filesystem::path& contentRoot)
+    : AssetStore(std::make_shared<DirectoryFileSource>(contentRoot)) {}
+
+AssetStore::~AssetStore() = default;
+
+const IFileSource& AssetStore::Files() const {
+    return *m_impl->m_files;
+}
+
+std::shared_ptr<const IFileSource> AssetStore::SharedFiles() const {
+    return m_impl->m_files;
+}
+
+TemplateResult AssetStore::LoadTemplate(std::string_view name) {
+    TemplateResult result;
+    const std::string key(name);
+    if (std::string reason = CheckContentPath(key); !reason.empty()) {
+        result.m_errors.push_back("template " + Quote(key) + ": " + reason);
+        return result;
+    }
+    const Impl::Lookup lookup = m_impl->Load(key);
+    if (!lookup.m_refusal.empty()) {
+        result.m_errors.push_back("template " + Quote(key) + ": " + lookup.m_refusal);
+    } else if (lookup.m_missing) {
+        result.m_errors.push_back(m_impl->m_files->Describe(key + ".json") + ": no such template");
+    } else if (!lookup.m_template->m_root) {
+        result.m_errors = lookup.m_template->m_errors;
+    } else {
+        result.m_root = lookup.m_template->m_root.get();
+    }
+    return result;
+}
+
+InstantiateResult AssetStore::Instantiate(std::string_view name, Transform* parent) {
+    InstantiateResult result;
+    TemplateResult loaded = LoadTemplate(name);
+    if (!loaded.Ok()) {
+        result.m_errors = std::move(loaded.m_errors);
+        return result;
+    }
+    if (!World::CurrentOrNull()) {
+        result.m_errors.push_back("template " + Quote(std::string(name)) + ": no World to instantiate into");
+        return result;
+    }
+    result.m_object = eng::Instantiate(*loaded.m_root, parent);
+    m_impl->PruneProvenance();
+    m_impl->CopyProvenance(*loaded.m_root, *result.m_object);
+    m_impl->ProvenanceFor(*result.m_object).m_instanceOf = std::string(name);
+    return result;
+}
+
+ValidationReport AssetStore::ValidateAll(std::string_view dir) {
+    ValidationReport report;
+    const std::string folder(dir);
+    if (!folder.empty()) {
+        if (std::string reason = CheckContentPath(folder); !reason.empty()) {
+            report.m_errors.push_back("folder " + Quote(folder) + ": " + reason);
+            return report;
+        }
+    }
+    for (const std::string& path : m_impl->m_files->List(folder)) {
+        if (path.size() <= 5 || path.compare(path.size() - 5, 5, ".json") != 0)
+            continue;
+        ++report.m_files;
+        const std::string name = path.substr(0, path.size() - 5);
+        const std::string file = m_impl->m_files->Describe(path);
+        // scene files are told apart by their "roots"; everything else must be a template
+        if (auto text = m_impl->m_files->Read(path)) {
+            ParsedJson parsed = ParseJsonText(*text, file);
+            if (parsed.m_error.empty() && parsed.m_json.is_object() && parsed.m_json.contains("roots")) {
+                SceneBuilt built = BuildScene(parsed.m_json, file);
+                if (!built.m_error.empty()) {
+                    std::vector<std::string> lines;
+                    std::size_t start = 0;
+                    while (start <= built.m_error.size()) {
+                        std::size_t end = built.m_error.find('\n', start);
+                        lines.push_back(
+                            built.m_error.substr(start, end == std::string::npos ? end : end - start));
+                        if (end == std::string::npos)
+                            break;
+                        start = end + 1;
+                    }
+                    AddUnique(report.m_errors, lines);
+                }
+                continue;
+            }
+        }
+        TemplateResult loaded = LoadTemplate(name);
+        AddUnique(report.m_errors, loaded.m_errors);
+    }
+    if (report.m_files == 0)
+        report.m_errors.push_back(m_impl->m_files->Describe(folder) + ": no templates or scenes found");
+    return report;
+}
+
+std::shared_ptr<const void> AssetStore::LoadAssetErased(std::type_index type, std::string_view name,
+                                                        std::string& error) {
+    const std::string key(name);
+    std::string reason;
+    auto asset = m_impl->LoadAsset(type, key, reason);
+    if (!asset) {
+        const AssetTypes::Kind* kind = AssetTypes::Find(type);
+        error = (kind ? kind->m_name : std::string("asset")) + " " + Quote(key) + ": " + reason;
+    }
+    return asset;
+}
+
+SceneBuilt AssetStore::BuildScene(const Json& description, const std::string& file) {
+    SceneBuilt built;
+    TemplateBuilder builder(*m_impl, file, true);
+    std::vector<std::unique_ptr<GameObject>> roots;
+    try {
+        roots = builder.BuildScene(description);
+    } catch (const std::exception& e) {
+        builder.Fail(std::string("could not be loaded: ") + e.what());
+    }
+    std::vector<std::string> errors = builder.TakeErrors();
+    if (errors.empty())
+        built.m_roots = std::move(roots);
+    else
+        built.m_error = JoinLines(errors);
+    return built;
+}
+
+const std::string* AssetStore::TemplateName(const GameObject& object) const {
+    auto it = m_impl->m_templateNames.find(&object);
+    return it == m_impl->m_templateNames.end() ? nullptr : &it->second;
+}
+
+const std::string* AssetStore::AssetName(const void* asset, std::type_index type) const {
+    auto it = m_impl->m_assetNames.find({asset, type});
+    return it == m_impl->m_assetNames.end() ? nullptr : &it->second;
+}
+
+// ---- scenes ------------------------------------------------------------------------------------------
+
+namespace {
+struct ScenePayload {
+    Json m_json;
+    std::string m_file;
+};
+} // namespace
+
+SceneSource MakeSceneSource(AssetStore& store, std::string sceneName) {
+    SceneSource source;
+    source.m_name = sceneName;
+    // the worker holds the file source itself, so it never reaches into the store
+    source.m_prepare = [files = store.SharedFiles(),
+                        name = sceneName](const std::function<void(float)>& progress) -> ScenePrepared {
+        ScenePrepared prepared;
+        if (std::string reason = CheckContentPath(name); !reason.empty()) {
+            prepared.m_error = "scene " + Quote(name) + ": " + reason;
+            return prepared;
+        }
+        const std::string path = name + ".json";
+        const std::string file = files->Describe(path);
+        progress(0.1f);
+        std::optional<std::string> text = files->Read(path);
+        if (!text) {
+            prepared.m_error = file + ": no such scene";
+            return prepared;
+        }
+        progress(0.5f);
+        ParsedJson parsed = ParseJsonText(*text, file);
+        if (!parsed.m_error.empty()) {
+            prepared.m_error = parsed.m_error;
+            return prepared;
+        }
+        prepared.m_payload = ScenePayload{std::move(parsed.m_json), file};
+        progress(1.0f);
+        return prepared;
+    };
+    source.m_build = [&store](std::any& payload) -> SceneBuilt {
+        auto* scene = std::any_cast<ScenePayload>(&payload);
+        if (!scene) {
+            SceneBuilt failed;
+            failed.m_error = "scene payload missing";
+            return failed;
+        }
+        return store.BuildScene(scene->m_json, scene->m_file);
+    };
+    return source;
+}
+
+} // namespace eng
