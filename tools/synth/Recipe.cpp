@@ -1,0 +1,766 @@
+// Reads the recipe format documented in Synth.hpp. Every fault is reported with the source name and the
+// JSON pointer of the offending value; reading goes on after a fault so one pass shows as many as it can,
+// but any fault refuses the whole recipe.
+
+#include "tools/synth/Synth.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+
+namespace synth {
+
+namespace {
+
+using Json = nlohmann::json;
+
+/// Recipes are a few kilobytes; anything this big is not one.
+constexpr std::uintmax_t kMaxRecipeBytes = 1 << 20;
+/// Keeps a huge "repeat" from turning into millions of voices.
+constexpr std::size_t kMaxNotesPerLayer = 100000;
+/// Slack for sums of beats that should meet exactly but went through floating point.
+constexpr double kTimeSlack = 1e-6;
+
+struct WaveName {
+    const char* m_name;
+    Wave m_wave;
+};
+
+constexpr WaveName kWaves[] = {
+    {"sine", Wave::Sine},   {"square", Wave::Square}, {"triangle", Wave::Triangle}, {"saw", Wave::Saw},
+    {"noise", Wave::Noise}, {"pink", Wave::Pink},     {"brown", Wave::Brown},
+};
+
+/// A string from the file, quoted and escaped for a message.
+std::string Quote(std::string_view s) {
+    return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+/// Seconds or hertz for a message: short, without trailing zeros.
+std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+/// One segment of a JSON pointer (RFC 6901 escaping).
+std::string PointerSegment(std::string_view key) {
+    std::string out;
+    for (char ch : key) {
+        if (ch == '~')
+            out += "~0";
+        else if (ch == '/')
+            out += "~1";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+/// Finds the first key repeated inside one object, which the JSON parser would otherwise settle silently by
+/// keeping the last value.
+class DuplicateKeyFinder {
+public:
+    bool operator()(int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            m_stack.push_back(Frame{true, {}, {}, 0});
+            break;
+        case Json::parse_event_t::array_start:
+            m_stack.push_back(Frame{false, {}, {}, 0});
+            break;
+        case Json::parse_event_t::key: {
+            Frame& top = m_stack.back();
+            top.m_key = parsed.get<std::string>();
+            if (!top.m_keys.insert(top.m_key).second && m_duplicate.empty())
+                m_duplicate = Pointer();
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            m_stack.pop_back();
+            AfterValue();
+            break;
+        case Json::parse_event_t::value:
+            AfterValue();
+            break;
+        }
+        return true;
+    }
+    /// JSON pointer of the first repeated key, or empty.
+    const std::string& Duplicate() const { return m_duplicate; }
+
+private:
+    struct Frame {
+        bool m_object;
+        std::set<std::string> m_keys;
+        std::string m_key;
+        int m_index;
+    };
+    void AfterValue() {
+        if (!m_stack.empty() && !m_stack.back().m_object)
+            ++m_stack.back().m_index;
+    }
+    std::string Pointer() const {
+        std::string out;
+        for (const Frame& f : m_stack)
+            out += "/" + (f.m_object ? PointerSegment(f.m_key) : std::to_string(f.m_index));
+        return out;
+    }
+    std::vector<Frame> m_stack;
+    std::string m_duplicate;
+};
+
+/// A note name's pitch in Hz, or nothing when the text is not a note name. "rest" and "hit" are not names.
+std::optional<double> NoteFrequency(std::string_view name) {
+    if (name.size() < 2 || name.size() > 4)
+        return std::nullopt;
+    static constexpr int kSemitone[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G from C
+    const char letter = name[0];
+    if (letter < 'A' || letter > 'G')
+        return std::nullopt;
+    int semitone = kSemitone[letter - 'A'];
+    std::size_t at = 1;
+    if (name[at] == '#') {
+        ++semitone;
+        ++at;
+    } else if (name[at] == 'b') {
+        --semitone;
+        ++at;
+    }
+    int octave = 0;
+    const char* first = name.data() + at;
+    const char* last = name.data() + name.size();
+    auto [ptr, ec] = std::from_chars(first, last, octave);
+    if (ec != std::errc() || ptr != last || first == last || *first == '+' || octave < -1 || octave > 9)
+        return std::nullopt;
+    const int midi = 12 * (octave + 1) + semitone;
+    return 440.0 * std::exp2((midi - 69) / 12.0);
+}
+
+} // namespace
+
+bool IsNoise(Wave wave) {
+    return wave == Wave::Noise || wave == Wave::Pink || wave == Wave::Brown;
+}
+
+std::string RecipeResult::Message() const {
+    std::string out;
+    for (const std::string& e : m_errors) {
+        if (!out.empty())
+            out += '\n';
+        out += e;
+    }
+    return out;
+}
+
+class RecipeReader {
+public:
+    explicit RecipeReader(std::string_view source) : m_source(source) {}
+
+    RecipeResult Run(std::string_view text) {
+        DuplicateKeyFinder finder;
+        Json doc;
+        try {
+            doc = Json::parse(text.begin(), text.end(), std::ref(finder));
+        } catch (const Json::exception& e) {
+            m_errors.push_back(m_source + ": not valid JSON: " + e.what());
+            return Finish();
+        }
+        if (!finder.Duplicate().empty()) {
+            m_errors.push_back(m_source + ": " + finder.Duplicate() + ": key repeated in the same object");
+            return Finish();
+        }
+        m_recipe.m_sourceName = m_source;
+        ReadRoot(doc);
+        return Finish();
+    }
+
+private:
+    /// Pushes one path segment for the lifetime of the scope.
+    class At {
+    public:
+        At(RecipeReader& reader, std::string segment) : m_reader(reader) {
+            m_reader.m_path.push_back(std::move(segment));
+        }
+        At(RecipeReader& reader, std::size_t index) : At(reader, std::to_string(index)) {}
+        ~At() { m_reader.m_path.pop_back(); }
+        At(const At&) = delete;
+        At& operator=(const At&) = delete;
+
+    private:
+        RecipeReader& m_reader;
+    };
+
+    RecipeResult Finish() {
+        RecipeResult r;
+        if (m_errors.empty())
+            r.m_recipe = std::move(m_recipe);
+        r.m_errors = std::move(m_errors);
+        return r;
+    }
+
+    std::string Where() const {
+        if (m_path.empty())
+            return "/";
+        std::string out;
+        for (const std::string& s : m_path)
+            out += "/" + PointerSegment(s);
+        return out;
+    }
+    void Fail(const std::string& message) { m_errors.push_back(m_source + ": " + Where() + ": " + message); }
+    void FailAt(const std::string& key, const std::string& message) {
+        At at(*this, key);
+        Fail(message);
+    }
+
+    // ---- small readers: each reports at the value's own path and says whether the value was usable ----
+
+    bool IsObject(const Json& j) {
+        if (j.is_object())
+            return true;
+        Fail("expected an object");
+        return false;
+    }
+    void CheckKeys(const Json& obj, std::initializer_list<std::string_view> allowed) {
+        for (auto it = obj.begin(); it != obj.end(); ++it)
+            if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
+                FailAt(it.key(), "unknown key");
+    }
+    /// A finite number in [lo, hi]; `loOpen` makes the lower end exclusive ("more than").
+    bool Number(const Json& j, double lo, double hi, bool loOpen, double& out) {
+        if (!j.is_number()) {
+            Fail("expected a number");
+            return false;
+        }
+        const double v = j.get<double>();
+        if (!std::isfinite(v)) {
+            Fail("number out of range");
+            return false;
+        }
+        if (loOpen ? !(v > lo) : !(v >= lo)) {
+            Fail("must be " + std::string(loOpen ? "more than " : "at least ") + Num(lo) + ", not " + Num(v));
+            return false;
+        }
+        if (v > hi) {
+            Fail("must be at most " + Num(hi) + ", not " + Num(v));
+            return false;
+        }
+        out = v;
+        return true;
+    }
+    /// An optional number member; absent leaves `out` as it is.
+    bool OptionalNumber(const Json& obj, const char* key, double lo, double hi, bool loOpen, double& out) {
+        auto it = obj.find(key);
+        if (it == obj.end())
+            return true;
+        At at(*this, key);
+        return Number(*it, lo, hi, loOpen, out);
+    }
+    bool RequiredNumber(const Json& obj, const char* key, double lo, double hi, bool loOpen, double& out) {
+        if (!obj.contains(key)) {
+            Fail(std::string("missing \"") + key + "\"");
+            return false;
+        }
+        return OptionalNumber(obj, key, lo, hi, loOpen, out);
+    }
+    bool WholeNumber(const Json& j, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+        if (!j.is_number_integer()) {
+            Fail("expected a whole number");
+            return false;
+        }
+        // Unsigned values above the signed range would wrap in get<int64_t>; they are out of range anyway.
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
+            Fail("must be at most " + std::to_string(hi));
+            return false;
+        }
+        const auto v = j.get<std::int64_t>();
+        if (v < lo || v > hi) {
+            Fail("must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
+                 std::to_string(v));
+            return false;
+        }
+        out = v;
+        return true;
+    }
+    void OptionalComment(const Json& obj) {
+        auto it = obj.find("comment");
+        if (it != obj.end() && !it->is_string())
+            FailAt("comment", "expected a string");
+    }
+    /// Hz from a number or a note name.
+    bool Frequency(const Json& j, double& out) {
+        if (j.is_string()) {
+            const std::string& name = j.get_ref<const std::string&>();
+            if (auto f = NoteFrequency(name)) {
+                out = *f;
+                return true;
+            }
+            Fail("unknown note " + Quote(name) + " (expected a name like C5, F#4 or Bb3)");
+            return false;
+        }
+        if (!j.is_number()) {
+            Fail("expected a frequency in Hz or a note name");
+            return false;
+        }
+        return Number(j, 0, 20000, true, out);
+    }
+    bool CutoffValue(const Json& j, Cutoff& out) {
+        if (j.is_object()) {
+            CheckKeys(j, {"from", "to"});
+            // Both ends are read, so a bad "from" does not hide a bad "to".
+            const bool from = RequiredNumber(j, "from", 1, 20000, false, out.m_from);
+            const bool to = RequiredNumber(j, "to", 1, 20000, false, out.m_to);
+            return from && to;
+        }
+        if (!j.is_number()) {
+            Fail("expected a cutoff in Hz or { \"from\": Hz, \"to\": Hz }");
+            return false;
+        }
+        if (!Number(j, 1, 20000, false, out.m_from))
+            return false;
+        out.m_to = out.m_from;
+        return true;
+    }
+
+    // ---- the document ----
+
+    void ReadRoot(const Json& doc) {
+        if (!IsObject(doc))
+            return;
+        CheckKeys(doc, {"comment", "tempo", "gain", "normalize", "loop", "duration", "layers"});
+        OptionalComment(doc);
+        OptionalNumber(doc, "tempo", 0, 1000, true, m_tempo);
+        OptionalNumber(doc, "gain", 0, 16, false, m_recipe.m_gain);
+        if (doc.contains("normalize")) {
+            double target = 0;
+            if (OptionalNumber(doc, "normalize", 0, 1, true, target))
+                m_recipe.m_normalize = target;
+            if (doc.contains("gain"))
+                FailAt("normalize", "give either \"gain\" or \"normalize\", not both");
+        }
+        if (auto it = doc.find("loop"); it != doc.end()) {
+            if (it->is_boolean())
+                m_recipe.m_loop = it->get<bool>();
+            else
+                FailAt("loop", "expected true or false");
+        }
+        std::optional<double> duration;
+        if (doc.contains("duration")) {
+            double d = 0;
+            if (OptionalNumber(doc, "duration", 0, kMaxClipSeconds, true, d))
+                duration = d;
+        }
+
+        auto layers = doc.find("layers");
+        if (layers == doc.end()) {
+            Fail("missing \"layers\"");
+            return;
+        }
+        {
+            At at(*this, "layers");
+            if (!layers->is_array() || layers->empty()) {
+                Fail("expected a list of at least one layer");
+                return;
+            }
+            for (std::size_t i = 0; i < layers->size(); ++i) {
+                At atLayer(*this, i);
+                Layer layer;
+                layer.m_seed = static_cast<std::uint32_t>(i + 1);
+                if (ReadLayer((*layers)[i], layer))
+                    m_recipe.m_layers.push_back(std::move(layer));
+                else
+                    m_layerFailed = true;
+            }
+        }
+        if (m_layerFailed)
+            return;
+        SettleLength(duration);
+    }
+
+    /// Works out the clip's length from its layers, and checks an explicit duration against them.
+    void SettleLength(std::optional<double> duration) {
+        double notesEnd = 0; // where the last layer's notes (and rests) end
+        double soundEnd = 0; // where the last release has faded
+        std::size_t latest = 0;
+        for (std::size_t i = 0; i < m_recipe.m_layers.size(); ++i) {
+            const Layer& layer = m_recipe.m_layers[i];
+            const double end = layer.m_start + layer.m_span;
+            if (end > notesEnd) {
+                notesEnd = end;
+                latest = i;
+            }
+            soundEnd = std::max(soundEnd, end);
+            for (const Note& n : layer.m_notes)
+                soundEnd =
+                    std::max(soundEnd, layer.m_start + n.m_start + n.m_gate + layer.m_envelope.m_release);
+        }
+        if (m_recipe.m_loop) {
+            if (duration && notesEnd > *duration + kTimeSlack) {
+                At at(*this, "layers");
+                At atLayer(*this, latest);
+                Fail("its notes run until " + Num(notesEnd) + " s, past the loop's duration of " +
+                     Num(*duration) + " s");
+                return;
+            }
+            m_recipe.m_length = duration ? *duration : notesEnd;
+        } else {
+            if (duration && soundEnd > *duration + kTimeSlack) {
+                FailAt("duration", Num(*duration) + " s would cut the clip short: its layers sound until " +
+                                       Num(soundEnd) + " s");
+                return;
+            }
+            m_recipe.m_length = duration ? *duration : soundEnd;
+        }
+        if (m_recipe.m_length > kMaxClipSeconds)
+            Fail("the clip would last " + Num(m_recipe.m_length) + " s; the longest allowed is " +
+                 Num(kMaxClipSeconds) + " s");
+    }
+
+    bool ReadLayer(const Json& j, Layer& layer) {
+        if (!IsObject(j))
+            return false;
+        const std::size_t errorsBefore = m_errors.size();
+        CheckKeys(j, {"comment", "wave", "duty", "gain", "start", "envelope", "slide", "vibrato", "lowpass",
+                      "highpass", "seed", "tone", "notes", "tempo", "repeat"});
+        OptionalComment(j);
+
+        bool waveKnown = false;
+        if (auto it = j.find("wave"); it == j.end()) {
+            Fail("missing \"wave\"");
+        } else {
+            At at(*this, "wave");
+            if (!it->is_string()) {
+                Fail("expected the name of a wave");
+            } else {
+                const std::string& name = it->get_ref<const std::string&>();
+                for (const WaveName& w : kWaves)
+                    if (name == w.m_name) {
+                        layer.m_wave = w.m_wave;
+                        waveKnown = true;
+                    }
+                if (!waveKnown)
+                    Fail("unknown wave " + Quote(name) +
+                         " (expected sine, square, triangle, saw, noise, pink or brown)");
+            }
+        }
+        // The rest depends on whether the wave has a pitch; without a known wave, only the shape is checked.
+        const bool noise = waveKnown && IsNoise(layer.m_wave);
+
+        if (j.contains("duty")) {
+            if (waveKnown && layer.m_wave != Wave::Square) {
+                FailAt("duty", "only a square wave has a duty");
+            } else {
+                At at(*this, "duty");
+                const Json& d = j.at("duty");
+                if (Number(d, 0, 1, true, layer.m_duty) && layer.m_duty >= 1)
+                    Fail("must be less than 1");
+            }
+        }
+        OptionalNumber(j, "gain", 0, 16, false, layer.m_gain);
+        OptionalNumber(j, "start", 0, kMaxClipSeconds, false, layer.m_start);
+        if (auto it = j.find("envelope"); it != j.end()) {
+            At at(*this, "envelope");
+            if (IsObject(*it)) {
+                CheckKeys(*it, {"attack", "decay", "sustain", "release"});
+                OptionalNumber(*it, "attack", 0, 10, false, layer.m_envelope.m_attack);
+                OptionalNumber(*it, "decay", 0, 10, false, layer.m_envelope.m_decay);
+                OptionalNumber(*it, "sustain", 0, 1, false, layer.m_envelope.m_sustain);
+                OptionalNumber(*it, "release", 0, 10, false, layer.m_envelope.m_release);
+            }
+        }
+        if (auto it = j.find("slide"); it != j.end()) {
+            At at(*this, "slide");
+            if (*it == "exponential")
+                layer.m_slide = SlideCurve::Exponential;
+            else if (*it == "linear")
+                layer.m_slide = SlideCurve::Linear;
+            else
+                Fail("expected \"exponential\" or \"linear\"");
+        }
+        if (auto it = j.find("vibrato"); it != j.end()) {
+            At at(*this, "vibrato");
+            if (noise) {
+                Fail("a noise wave has no pitch to wobble");
+            } else if (IsObject(*it)) {
+                CheckKeys(*it, {"rate", "depth", "delay"});
+                RequiredNumber(*it, "rate", 0, 50, true, layer.m_vibrato.m_rate);
+                RequiredNumber(*it, "depth", 0, 12, false, layer.m_vibrato.m_depth);
+                OptionalNumber(*it, "delay", 0, 10, false, layer.m_vibrato.m_delay);
+            }
+        }
+        for (const char* key : {"lowpass", "highpass"}) {
+            if (auto it = j.find(key); it != j.end()) {
+                At at(*this, key);
+                CutoffValue(*it, key[0] == 'l' ? layer.m_lowpass : layer.m_highpass);
+            }
+        }
+        if (auto it = j.find("seed"); it != j.end()) {
+            At at(*this, "seed");
+            std::int64_t seed = 0;
+            if (waveKnown && !noise)
+                Fail("only the noise waves take a seed");
+            else if (WholeNumber(*it, 0, 0xffffffff, seed))
+                layer.m_seed = static_cast<std::uint32_t>(seed);
+        }
+
+        const bool hasTone = j.contains("tone");
+        const bool hasNotes = j.contains("notes");
+        if (hasTone == hasNotes) {
+            Fail(hasTone ? "give either \"tone\" or \"notes\", not both" : "missing \"tone\" or \"notes\"");
+        } else if (hasTone) {
+            for (const char* key : {"tempo", "repeat"})
+                if (j.contains(key))
+                    FailAt(key, "only a \"notes\" layer takes this");
+            At at(*this, "tone");
+            ReadTone(j.at("tone"), noise, layer);
+        } else {
+            ReadNotes(j, noise, layer);
+        }
+        return m_errors.size() == errorsBefore;
+    }
+
+    void ReadTone(const Json& j, bool noise, Layer& layer) {
+        if (!IsObject(j))
+            return;
+        CheckKeys(j, {"frequency", "to", "duration"});
+        Note note;
+        if (noise) {
+            for (const char* key : {"frequency", "to"})
+                if (j.contains(key))
+                    FailAt(key, "a noise wave has no pitch");
+        } else {
+            if (!j.contains("frequency")) {
+                Fail("missing \"frequency\"");
+            } else {
+                At at(*this, "frequency");
+                Frequency(j.at("frequency"), note.m_frequency);
+            }
+            if (auto it = j.find("to"); it != j.end()) {
+                At at(*this, "to");
+                Frequency(*it, note.m_slideTo);
+            }
+        }
+        RequiredNumber(j, "duration", 0, kMaxClipSeconds, true, note.m_gate);
+        layer.m_notes.push_back(note);
+        layer.m_span = note.m_gate;
+    }
+
+    void ReadNotes(const Json& layerJson, bool noise, Layer& layer) {
+        double tempo = m_tempo;
+        OptionalNumber(layerJson, "tempo", 0, 1000, true, tempo);
+        std::int64_t repeat = 1;
+        if (auto it = layerJson.find("repeat"); it != layerJson.end()) {
+            At at(*this, "repeat");
+            WholeNumber(*it, 1, 10000, repeat);
+        }
+        At at(*this, "notes");
+        const Json& list = layerJson.at("notes");
+        if (!list.is_array() || list.empty()) {
+            Fail("expected a list of at least one note");
+            return;
+        }
+        const double secondsPerBeat = 60.0 / tempo;
+        std::vector<Note> once;
+        double beats = 0;
+        bool sounds = false;
+        bool faulty = false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            At atNote(*this, i);
+            Note note;
+            double noteBeats = 0;
+            bool rest = false;
+            if (!ReadNote(list[i], noise, note, noteBeats, rest)) {
+                faulty = true;
+                continue;
+            }
+            if (!rest) {
+                note.m_start = beats * secondsPerBeat;
+                note.m_gate = noteBeats * secondsPerBeat;
+                once.push_back(note);
+                sounds = true;
+            }
+            beats += noteBeats;
+        }
+        if (faulty)
+            return;
+        if (!sounds) {
+            Fail("only rests: nothing would sound");
+            return;
+        }
+        const double span = beats * secondsPerBeat;
+        if (span * static_cast<double>(repeat) > kMaxClipSeconds) {
+            Fail("the notes last " + Num(span * static_cast<double>(repeat)) +
+                 " s; the longest clip allowed is " + Num(kMaxClipSeconds) + " s");
+            return;
+        }
+        if (once.size() * static_cast<std::size_t>(repeat) > kMaxNotesPerLayer) {
+            Fail("more than " + std::to_string(kMaxNotesPerLayer) + " notes once repeated");
+            return;
+        }
+        for (std::int64_t r = 0; r < repeat; ++r)
+            for (Note n : once) {
+                // Starts are taken from whole beats counted from the layer's start, so repeats do not drift.
+                n.m_start += static_cast<double>(r) * span;
+                layer.m_notes.push_back(n);
+            }
+        layer.m_span = span * static_cast<double>(repeat);
+    }
+
+    /// Reads the pitch part of a note ("C5", "rest", "hit") at the current path.
+    bool NoteName(const Json& j, bool noise, Note& note, bool& rest) {
+        if (!j.is_string()) {
+            Fail("expected a note name");
+            return false;
+        }
+        const std::string& name = j.get_ref<const std::string&>();
+        if (name == "rest") {
+            rest = true;
+            return true;
+        }
+        if (name == "hit") {
+            if (!noise) {
+                Fail("a hit has no pitch: this wave needs a note name like C5");
+                return false;
+            }
+            return true;
+        }
+        auto f = NoteFrequency(name);
+        if (!f) {
+            Fail("unknown note " + Quote(name) + " (expected a name like C5, F#4 or Bb3, or rest" +
+                 (noise ? std::string(", or hit)") : std::string(")")));
+            return false;
+        }
+        if (noise) {
+            Fail("a noise wave has no pitch: write \"hit\" instead of " + Quote(name));
+            return false;
+        }
+        note.m_frequency = *f;
+        return true;
+    }
+
+    bool Beats(const Json& j, double& out) {
+        if (!j.is_number()) {
+            Fail("expected a duration in beats");
+            return false;
+        }
+        return Number(j, 0, 100000, true, out);
+    }
+
+    bool ReadNote(const Json& j, bool noise, Note& note, double& beats, bool& rest) {
+        if (j.is_string()) {
+            // "C5 0.25": exactly two words, the name and the beats.
+            std::istringstream words(j.get<std::string>());
+            std::string name, beatText, extra;
+            if (!(words >> name >> beatText) || (words >> extra)) {
+                Fail("expected \"NOTE BEATS\", like \"C5 0.25\" or \"rest 0.5\", not " +
+                     Quote(j.get<std::string>()));
+                return false;
+            }
+            if (!NoteName(Json(name), noise, note, rest))
+                return false;
+            const char* first = beatText.data();
+            const char* last = first + beatText.size();
+            double v = 0;
+            auto [ptr, ec] = std::from_chars(first, last, v);
+            if (ec != std::errc() || ptr != last || !std::isfinite(v)) {
+                Fail("duration " + Quote(beatText) + " is not a number of beats");
+                return false;
+            }
+            if (!(v > 0)) {
+                Fail("duration must be more than 0 beats, not " + Num(v));
+                return false;
+            }
+            beats = v;
+            return true;
+        }
+        if (j.is_array()) {
+            if (j.size() != 2) {
+                Fail("expected [NOTE, BEATS], like [\"C5\", 0.25]");
+                return false;
+            }
+            bool ok;
+            {
+                At at(*this, 0);
+                ok = NoteName(j[0], noise, note, rest);
+            }
+            At at(*this, 1);
+            return Beats(j[1], beats) && ok;
+        }
+        if (j.is_object()) {
+            CheckKeys(j, {"note", "beats", "to", "gain"});
+            bool ok = true;
+            if (!j.contains("note")) {
+                Fail("missing \"note\"");
+                ok = false;
+            } else {
+                At at(*this, "note");
+                ok = NoteName(j.at("note"), noise, note, rest);
+            }
+            if (!j.contains("beats")) {
+                Fail("missing \"beats\"");
+                ok = false;
+            } else {
+                At at(*this, "beats");
+                ok = Beats(j.at("beats"), beats) && ok;
+            }
+            if (auto it = j.find("to"); it != j.end()) {
+                At at(*this, "to");
+                if (noise || rest) {
+                    Fail(rest ? "a rest has no pitch to slide" : "a noise wave has no pitch to slide");
+                    ok = false;
+                } else {
+                    ok = Frequency(*it, note.m_slideTo) && ok;
+                }
+            }
+            ok = OptionalNumber(j, "gain", 0, 16, false, note.m_gain) && ok;
+            return ok;
+        }
+        Fail("expected a note: \"C5 0.25\", [\"C5\", 0.25] or { \"note\": \"C5\", \"beats\": 0.25 }");
+        return false;
+    }
+
+    std::string m_source;
+    std::vector<std::string> m_path;
+    std::vector<std::string> m_errors;
+    Recipe m_recipe;
+    double m_tempo = 60;
+    bool m_layerFailed = false;
+};
+
+RecipeResult ParseRecipe(std::string_view jsonText, std::string_view sourceName) {
+    return RecipeReader(sourceName).Run(jsonText);
+}
+
+RecipeResult LoadRecipe(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        RecipeResult r;
+        r.m_errors.push_back(name + ": cannot read the file: " + ec.message());
+        return r;
+    }
+    if (size > kMaxRecipeBytes) {
+        RecipeResult r;
+        r.m_errors.push_back(name + ": " + std::to_string(size) + " bytes is too big for a recipe");
+        return r;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        RecipeResult r;
+        r.m_errors.push_back(name + ": reading the file failed");
+        return r;
+    }
+    return ParseRecipe(text, name);
+}
+
+} // namespace synth
