@@ -1,13 +1,35 @@
 #include "engine/audio/Audio.hpp"
 
+#include "engine/assets/Assets.hpp"
+
 namespace eng {
 
 void RegisterAudioTypes() {
     RegisterType<AudioSource>();
 }
 
-AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes) {
-    return AudioClip::LoadWav(std::string(name), bytes);
+AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes,
+                                   std::string_view sourceName) {
+    return AudioClip::LoadWav(std::string(name), bytes, sourceName);
+}
+
+void RegisterAudioAssets() {
+    AssetTypes::Register<AudioClip>(
+        "AudioClip", [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const AudioClip> {
+            const std::string path = request.m_name + ".wav";
+            const std::string file = request.m_files.Describe(path);
+            std::optional<std::string> bytes = request.m_files.Read(path);
+            if (!bytes) {
+                error = "no file " + file;
+                return nullptr;
+            }
+            AudioClipResult clip = LoadAudioClipAsset(
+                request.m_name,
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), file);
+            if (!clip)
+                error = std::move(clip.m_error);
+            return clip.m_clip;
+        });
 }
 
 } // namespace eng

@@ -17,8 +17,15 @@ namespace eng {
 /// Registers AudioSource for templates.
 void RegisterAudioTypes();
 
-/// The asset loader for the "AudioClip" kind: decodes a bundle entry's WAV bytes into a clip named
-/// `name`. A refused entry is an error result naming the entry and the byte offset.
-[[nodiscard]] AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes);
+/// Registers the asset kind "AudioClip": the asset "sounds/flush" is the file "sounds/flush.wav" of the
+/// content, and the clip keeps the asset's name. `{"asset": ...}` fields of type
+/// std::shared_ptr<const AudioClip> (AudioSource::m_clip) load through it.
+void RegisterAudioAssets();
+
+/// Turns a clip name and the WAV bytes of its file into a clip (what the "AudioClip" kind does once it
+/// has read the file). Errors name `sourceName` (the file), or `name` when none is given, and the byte
+/// offset of the fault.
+[[nodiscard]] AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes,
+                                                 std::string_view sourceName = {});
 
 } // namespace eng

@@ -8,8 +8,9 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
     : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_samples(std::move(samples)) {
 }
 
-AudioClip::Result AudioClip::LoadWav(std::string name, std::span<const std::uint8_t> bytes) {
-    WavResult wav = ReadWav(bytes, name);
+AudioClip::Result AudioClip::LoadWav(std::string name, std::span<const std::uint8_t> bytes,
+                                     std::string_view sourceName) {
+    WavResult wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
     Result result;
     if (!wav) {
         result.m_error = std::move(wav.m_error);

@@ -28,8 +28,10 @@ public:
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    /// Decodes a WAVE file held in memory; `name` is the asset name and prefixes every error.
-    [[nodiscard]] static Result LoadWav(std::string name, std::span<const std::uint8_t> bytes);
+    /// Decodes a WAVE file held in memory into a clip called `name`. Errors start with `sourceName` (the
+    /// file or bundle entry), or with `name` when none is given.
+    [[nodiscard]] static Result LoadWav(std::string name, std::span<const std::uint8_t> bytes,
+                                        std::string_view sourceName = {});
     /// A clip from samples made in code (interleaved frames). The values must be valid (1 or 2 channels,
     /// a rate of 1 to kMaximumWavSampleRate, whole frames); anything else is a programmer error.
     static std::shared_ptr<const AudioClip> FromSamples(std::string name, int sampleRate, int channels,
