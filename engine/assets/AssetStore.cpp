@@ -108,8 +108,8 @@ AssetStore::Impl::Lookup AssetStore::Impl::Load(const std::string& name) {
     Template result;
     ParsedJson parsed = ParseJsonText(*text, file);
     text.reset();
-    if (!parsed.m_error.empty()) {
-        result.m_errors.push_back(parsed.m_error);
+    if (!parsed.m_parsed) {
+        result.m_errors = parsed.m_errors;
     } else {
         m_loading.push_back(name);
         TemplateBuilder builder(*this, file, false);
@@ -122,7 +122,10 @@ AssetStore::Impl::Lookup AssetStore::Impl::Load(const std::string& name) {
             builder.Fail(std::string("could not be loaded: ") + e.what());
         }
         m_loading.pop_back();
-        result.m_errors = builder.TakeErrors();
+        // repeated keys come first: they are the earliest problems of the file
+        result.m_errors = parsed.m_errors;
+        for (std::string& e : builder.TakeErrors())
+            result.m_errors.push_back(std::move(e));
         if (result.m_errors.empty())
             result.m_root = std::move(root);
     }
@@ -223,7 +226,8 @@ TemplateResult AssetStore::LoadTemplate(std::string_view name) {
     if (!lookup.m_refusal.empty()) {
         result.m_errors.push_back("template " + Quote(key) + ": " + lookup.m_refusal);
     } else if (lookup.m_missing) {
-        result.m_errors.push_back(m_impl->m_files->Describe(key + ".json") + ": no such template");
+        result.m_errors.push_back(m_impl->m_files->Describe(key + ".json") + ": no such template" +
+                                  (key.ends_with(".json") ? " (template names leave out \".json\")" : ""));
     } else if (!lookup.m_template->m_root) {
         result.m_errors = lookup.m_template->m_errors;
     } else {
@@ -268,7 +272,7 @@ ValidationReport AssetStore::ValidateAll(std::string_view dir) {
         // scene files are told apart by their "roots"; everything else must be a template
         if (auto text = m_impl->m_files->Read(path)) {
             ParsedJson parsed = ParseJsonText(*text, file);
-            if (parsed.m_error.empty() && parsed.m_json.is_object() && parsed.m_json.contains("roots")) {
+            if (parsed.m_errors.empty() && parsed.m_json.is_object() && parsed.m_json.contains("roots")) {
                 SceneBuilt built = BuildScene(parsed.m_json, file);
                 if (!built.m_error.empty()) {
                     std::vector<std::string> lines;
@@ -308,6 +312,7 @@ std::shared_ptr<const void> AssetStore::LoadAssetErased(std::type_index type, st
 
 SceneBuilt AssetStore::BuildScene(const Json& description, const std::string& file) {
     SceneBuilt built;
+    m_impl->PruneProvenance();
     TemplateBuilder builder(*m_impl, file, true);
     std::vector<std::unique_ptr<GameObject>> roots;
     try {
@@ -363,8 +368,8 @@ SceneSource MakeSceneSource(AssetStore& store, std::string sceneName) {
         }
         progress(0.5f);
         ParsedJson parsed = ParseJsonText(*text, file);
-        if (!parsed.m_error.empty()) {
-            prepared.m_error = parsed.m_error;
+        if (!parsed.m_errors.empty()) {
+            prepared.m_error = JoinLines(parsed.m_errors);
             return prepared;
         }
         prepared.m_payload = ScenePayload{std::move(parsed.m_json), file};

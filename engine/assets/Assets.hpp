@@ -6,26 +6,28 @@
 // ("prototypes/boy"). The file holds one object entry:
 //
 //   {
-//     "name": "Level01",           // default: the last part of the template name ("GameObject" below it)
+//     "name": "Level01",           // default: the last part of the template name; below the root
+//                                  // "GameObject", or the prototype's name for a prototype entry
 //     "tag": "Untagged",           // default "Untagged"
 //     "layer": 0,                  // 0 to 31, default 0
 //     "active": true,              // default true
 //     "transform": {"position": [0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1]},
 //     "components": [
 //       {"type": "BoardManager", "id": "board", "enabled": true,
-//        "fields": {"m_point": 1, "m_lineTemp": {"ref": "lines/template"}, "m_fight": {"prefab":
-//        "effects/fight"}}}
+//        "fields": {"m_point": 1, "m_lineTemp": {"ref": "lines/template"},
+//                   "m_effectFight": {"prefab": "effects/fight"}}}
 //     ],
 //     "children": [ entries... ],
 //     "prototype": "prototypes/boy",   // optional, see below
 //     "overrides": [ ... ]             // only with "prototype"
 //   }
 //
-// Every key is optional and no other key is allowed. Transform values are [x, y] or [x, y, z] (a position
-// [x, y] has z 0, a scale [x, y] has z 1); rotation is Euler angles in degrees. A component's "fields" use
-// the names its Reflect() declares, with values of the field's type (engine/core/Reflect.hpp): numbers,
-// true/false, strings, [x, y(, z)], colours "#rrggbb(aa)" or [r, g, b(, a)], enum member names, lists,
-// objects for reflected structs, null for "none", and:
+// Every key is optional and no other key is allowed. A name is not empty and has no '/'. Transform
+// values are [x, y] or [x, y, z] (a position [x, y] has z 0, a scale [x, y] has z 1); rotation is Euler
+// angles in degrees. A component's "fields" use the names its Reflect() declares, with values of the
+// field's type (engine/core/Reflect.hpp): numbers, true/false, strings, [x, y(, z)], colours
+// "#rrggbb(aa)" or [r, g, b(, a)], enum member names, lists, objects for reflected structs, null for
+// "none", and:
 //
 //   {"ref": "lines/template"}       an object of this file: names from the file's root joined by "/"
 //                                   ("" or "." is the root). A component field gets that object's first
@@ -51,17 +53,18 @@
 //   {"path": "body", "active": false, "tag": "Player", "layer": 8, "transform": {"position": [0, 1]},
 //    "component": "ObjectPlayer", "fields": {"m_timeMove": 4}}
 //
-// "component" + "fields" change the first component of that type (an error when there is none); with
-// "add": true a new component of that type is added first and gets the fields. Prototypes nest (a prototype
-// may itself be built from one); a cycle is an error. "ref" paths in overrides start at the file's root,
-// like every other "ref" of the file.
+// "component" + "fields" change the first component of exactly that type, else the first one derived
+// from it (an error when there is none); with "add": true a new component of that type is added first
+// and gets the fields. Prototypes nest (a prototype may itself be built from one); a cycle is an error.
+// "ref" paths in overrides start at the file's root, like every other "ref" of the file.
 //
 // ---- Scene files -----------------------------------------------------------------------------------
 // `{"roots": [entries...]}`: the root objects of a scene (see MakeSceneSource). There a "ref" path starts
 // with the name of a root: {"ref": "Board/lines"}.
 //
 // ---- Errors ----------------------------------------------------------------------------------------
-// Loading never throws and never stops at the first problem: it returns every error of the file, each as
+// Loading never throws and never stops at the first problem: it returns every error of the file (a key
+// repeated in an object is one too), each as
 //   "<file>: <JSON path>: <what>"
 //   e.g. "content/levels/level03.json: /children/2/components/0/fields/m_speed: expected a number"
 // Names read from data (templates, prototypes, prefabs, assets) are content paths: relative, '/'-separated,
@@ -250,7 +253,8 @@ public:
     /// eng::Instantiate); Awake / OnEnable of the copy have run when this returns.
     InstantiateResult Instantiate(std::string_view name, Transform* parent = nullptr);
     /// Loads every template and checks every scene file (a file with "roots") below the folder `dir`
-    /// ("" for all content) and reports all their errors. An empty folder is an error too.
+    /// ("" for all content) and reports all their errors: every .json file there must be one of the two.
+    /// A folder without any is an error too.
     ValidationReport ValidateAll(std::string_view dir);
 
     /// The asset `name` of T's registered kind, loaded once per (type, name).

@@ -25,10 +25,15 @@ inline constexpr std::size_t kMaxErrorsPerFile = 100;
 
 struct ParsedJson {
     Json m_json;
-    std::string m_error; ///< non-empty: "<file>: line L, column C: invalid JSON (...)"
+    /// "<file>: line L, column C: invalid JSON (...)", or every key that an object repeats
+    std::vector<std::string> m_errors;
+    /// The text is JSON (repeated keys aside) and m_json holds it.
+    bool m_parsed = false;
 };
 ParsedJson ParseJsonText(const std::string& text, const std::string& file);
 
+/// A JSON key as a segment of a JSON path ('~' and '/' escaped as JSON pointers do).
+std::string PointerSegment(std::string_view key);
 /// A string quoted for a message, with control characters and bad bytes escaped.
 std::string Quote(std::string_view text);
 std::string JoinLines(const std::vector<std::string>& lines);
@@ -96,6 +101,8 @@ public:
     /// `file` names the file in messages; in scene mode reference paths start with a root's name.
     TemplateBuilder(AssetStore::Impl& store, std::string file, bool sceneMode);
 
+    /// Pass one over an entry. `defaultName` (when not empty) names the object unless the entry does;
+    /// otherwise a prototype copy keeps its prototype's name and a new object is called "GameObject".
     std::unique_ptr<GameObject> BuildEntry(const Json& entry, const std::string& defaultName, int depth);
     /// Both passes over a scene file `{"roots": [...]}`.
     std::vector<std::unique_ptr<GameObject>> BuildScene(const Json& scene);

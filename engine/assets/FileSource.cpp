@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -183,6 +184,19 @@ std::string At(const std::string& file, const std::string& text, std::size_t ind
 }
 } // namespace
 
+std::string PointerSegment(std::string_view key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
+    }
+    return out;
+}
+
 ParsedJson ParseJsonText(const std::string& text, const std::string& file) {
     ParsedJson result;
     // nesting is measured before parsing: later passes recurse over the document
@@ -203,16 +217,61 @@ ParsedJson ParseJsonText(const std::string& text, const std::string& file) {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonDepth) {
-                result.m_error = At(file, text, i) + ": invalid JSON (nested deeper than " +
-                                 std::to_string(kMaxJsonDepth) + " levels)";
+                result.m_errors.push_back(At(file, text, i) + ": invalid JSON (nested deeper than " +
+                                          std::to_string(kMaxJsonDepth) + " levels)");
                 return result;
             }
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
+    // nlohmann keeps the last of repeated keys without a word; a level that sets a value twice is an error
+    struct Frame {
+        bool m_array = false;
+        std::size_t m_index = 0;
+        std::string m_key;
+        std::set<std::string> m_keys;
+    };
+    std::vector<Frame> frames;
+    auto elementDone = [&frames] {
+        if (!frames.empty() && frames.back().m_array)
+            ++frames.back().m_index;
+    };
+    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            frames.emplace_back().m_array = false;
+            break;
+        case Json::parse_event_t::array_start:
+            frames.emplace_back().m_array = true;
+            break;
+        case Json::parse_event_t::key:
+            if (!frames.empty()) {
+                Frame& frame = frames.back();
+                frame.m_key = parsed.get<std::string>();
+                if (!frame.m_keys.insert(frame.m_key).second && result.m_errors.size() < kMaxErrorsPerFile) {
+                    std::string path;
+                    for (const Frame& f : frames)
+                        path += "/" + (f.m_array ? std::to_string(f.m_index) : PointerSegment(f.m_key));
+                    result.m_errors.push_back(file + ": " + path + ": the key is repeated in its object");
+                }
+            }
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            if (!frames.empty())
+                frames.pop_back();
+            elementDone();
+            break;
+        case Json::parse_event_t::value:
+            elementDone();
+            break;
+        }
+        return true;
+    };
     try {
-        result.m_json = Json::parse(text);
+        result.m_json = Json::parse(text, callback);
+        result.m_parsed = true;
     } catch (const Json::parse_error& e) {
         // the library's message repeats the position; keep only its reason
         std::string reason = e.what();
@@ -222,13 +281,13 @@ ParsedJson ParseJsonText(const std::string& text, const std::string& file) {
         } else if (auto bracket = reason.find("] "); bracket != std::string::npos) {
             reason = reason.substr(bracket + 2);
         }
-        result.m_error =
-            At(file, text, e.byte == 0 ? 0 : e.byte - 1) + ": invalid JSON (" + Printable(reason) + ")";
+        result.m_errors = {At(file, text, e.byte == 0 ? 0 : e.byte - 1) + ": invalid JSON (" +
+                           Printable(reason) + ")"};
     } catch (const std::exception& e) {
         std::string reason = e.what();
         if (auto bracket = reason.find("] "); bracket != std::string::npos)
             reason = reason.substr(bracket + 2);
-        result.m_error = file + ": invalid JSON (" + Printable(reason) + ")";
+        result.m_errors = {file + ": invalid JSON (" + Printable(reason) + ")"};
     }
     return result;
 }

@@ -9,20 +9,6 @@ using namespace assets_detail;
 
 namespace {
 
-/// A JSON key as a segment of a JSON path ('~' and '/' escaped as JSON pointers do).
-std::string Segment(std::string_view key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~')
-            out += "~0";
-        else if (c == '/')
-            out += "~1";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string List(std::initializer_list<std::string_view> names) {
     std::string out;
     for (auto n : names)
@@ -61,7 +47,7 @@ bool TemplateBuilder::CheckKeys(const Json& object, std::initializer_list<std::s
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end())
             continue;
-        Enter(Segment(it.key()));
+        Enter(PointerSegment(it.key()));
         Fail("unknown key (expected one of " + List(allowed) + ")");
         Leave();
         ok = false;
@@ -97,7 +83,9 @@ std::unique_ptr<GameObject> TemplateBuilder::BuildEntry(const Json& entry, const
     }
     // a prototype that failed leaves an empty stand-in so that the rest of the entry is still checked
     if (!object)
-        object = std::make_unique<GameObject>(defaultName);
+        object = std::make_unique<GameObject>();
+    if (!defaultName.empty())
+        object->SetName(defaultName);
 
     ApplyName(*object, entry);
     ApplyPlacement(*object, entry);
@@ -139,7 +127,7 @@ std::unique_ptr<GameObject> TemplateBuilder::BuildEntry(const Json& entry, const
         } else {
             for (std::size_t i = 0; i < children->size(); ++i) {
                 Enter(std::to_string(i));
-                if (auto child = BuildEntry((*children)[i], "GameObject", depth + 1))
+                if (auto child = BuildEntry((*children)[i], "", depth + 1))
                     object->AddChild(std::move(child));
                 Leave();
             }
@@ -167,7 +155,7 @@ std::vector<std::unique_ptr<GameObject>> TemplateBuilder::BuildScene(const Json&
     } else {
         for (std::size_t i = 0; i < list->size(); ++i) {
             Enter(std::to_string(i));
-            if (auto root = BuildEntry((*list)[i], "GameObject", 0))
+            if (auto root = BuildEntry((*list)[i], "", 0))
                 roots.push_back(std::move(root));
             Leave();
         }
@@ -240,7 +228,7 @@ void TemplateBuilder::ApplyTransform(GameObject& object, const Json& transform) 
     }
     const TypeInfo& type = Transform::StaticType();
     for (auto it = transform.begin(); it != transform.end(); ++it) {
-        Enter(Segment(it.key()));
+        Enter(PointerSegment(it.key()));
         if (it.key() == "scale" && it.value().is_array() && it.value().size() == 2) {
             // a flat scale keeps depth 1: a zero depth scale would make the placement singular
             Vector2 flat;
@@ -409,7 +397,7 @@ void TemplateBuilder::LoadFields(const std::vector<GameObject*>& roots) {
             Push(s);
         const TypeInfo& type = pending.m_component->GetType();
         for (auto it = pending.m_fields->begin(); it != pending.m_fields->end(); ++it) {
-            Push(Segment(it.key()));
+            Push(PointerSegment(it.key()));
             if (const FieldInfo* field = type.FindField(it.key()))
                 field->m_load(field->m_adjust(pending.m_component), it.value(), *this);
             else
@@ -524,7 +512,8 @@ const GameObject* TemplateBuilder::NeedTemplate(const Json& value, const char* r
     }
     if (lookup.m_missing) {
         Fail("unknown " + std::string(role) + " " + Quote(name) + " (no file " +
-             m_store.m_files->Describe(name + ".json") + ")");
+             m_store.m_files->Describe(name + ".json") + ")" +
+             (name.ends_with(".json") ? ": template names leave out \".json\"" : ""));
         return nullptr;
     }
     if (!lookup.m_template->m_root) {

@@ -21,6 +21,10 @@ struct Case {
 const Case kCases[] = {
     {"invalid JSON", "{\n  \"name\": \"x\",\n  \"tag\": \n}\n", nullptr, "line 4, column 1: invalid JSON"},
     {"not an object", "[1, 2]", "/", "expected an object entry"},
+    {"repeated key", R"({"components": [{"type": "Walker", "fields": {"m_speed": 1, "m_speed": 2}}]})",
+     "/components/0/fields/m_speed", "the key is repeated in its object"},
+    {"repeated key in a list", R"({"children": [{}, {"name": "a", "name": "b"}]})", "/children/1/name",
+     "the key is repeated"},
     {"unknown top-level key", R"({"name": "x", "colour": "red"})", "/colour", "unknown key"},
     {"unknown component type", R"({"components": [{"type": "Nope"}]})", "/components/0/type",
      "unknown component type \"Nope\""},

@@ -223,3 +223,21 @@ TEST(AssetStore, LeavesNoObjectBehind) {
     }
     EXPECT_EQ(ObjectRegistry::LiveCount(), before);
 }
+
+TEST(Prototypes, AFileMadeFromAPrototypeIsNamedAfterTheFileAndAChildAfterThePrototype) {
+    RegisterTestTypes();
+    auto files = FixtureCopy();
+    ASSERT_TRUE(
+        files->Add("variants/tallboy.json",
+                   R"({"prototype": "prototypes/boy", "children": [{"prototype": "prototypes/boy"}]})"));
+    AssetStore store(files);
+    TemplateResult tall = store.LoadTemplate("variants/tallboy");
+    ASSERT_TRUE(tall.Ok()) << tall.ErrorText();
+    EXPECT_EQ(tall.m_root->GetName(), "tallboy");
+    ASSERT_EQ(tall.m_root->GetChildren().size(), 2u);
+    EXPECT_EQ(tall.m_root->GetChildren()[1]->GetName(), "boy");
+    // the extra child's references point into the extra child, not into its parent
+    EXPECT_EQ(tall.m_root->GetChildren()[1]->GetComponent<Walker>()->m_home.Get(),
+              tall.m_root->GetChildren()[1].get());
+    EXPECT_EQ(tall.m_root->GetComponent<Walker>()->m_home.Get(), tall.m_root);
+}
