@@ -1,0 +1,158 @@
+#pragma once
+// Skeletons in the scene. SkeletonAnimation draws a skeletal character in the world, sorted with the other
+// renderers; SkeletonGraphic (SkeletonGraphic.hpp) draws one on the UI canvas. Both hold a Skeleton and an
+// AnimationState over one shared SkeletonData through a SkeletonPlayback, and both declare the same fields
+// for templates:
+//
+//   {"type": "SkeletonAnimation", "fields": {
+//      "m_skeletonData": {"asset": "skeletons/character"},   // the "skeleton" asset kind
+//      (SkeletonAssets.hpp) "m_initialSkin": "red",              // a skin of the data; "" wears only the
+//      default skin "m_startingAnimation": "idle",       // "" starts in setup pose "m_startingLoop": true,
+//      "m_timeScale": 1,                    // multiplies time; 0 freezes; never negative
+//      "m_unscaledTime": false,             // true: real time, so it moves while the game is paused
+//      "m_color": "#ffffff",                // multiplies the skeleton's own tint (GetSkeleton().m_color)
+//      "sortingLayer": "Default", "sortingOrder": 0}}      // SkeletonAnimation only
+//
+// Lifecycle: Awake builds the skeleton (skin, starting animation, one Apply), so the first frame drawn is
+// already posed. Update advances the state by the frame's delta × m_timeScale, raising the state's
+// notifications (m_onComplete…) during Update, then applies it and computes the world transform. LateUpdate
+// computes the world transform once more, so a flip (GetSkeleton().m_scaleX = -1) or a bone moved by game
+// code later in the frame shows in this frame's drawing.
+//
+// A completion is the AnimationState's event: an effect that goes away after playing once subscribes in
+// its Awake (after the skeleton's) and destroys its object from the handler:
+//
+//   skeleton->GetAnimationState().m_onComplete.Add([self = eng::Ref<GameObject>(&obj)](const TrackEntry&) {
+//       if (self) eng::Destroy(self.Get());
+//   });
+//
+// Copying an object (Instantiate) copies the declared fields only: the copy starts from its initial skin and
+// starting animation, not from the original's current pose.
+
+#include "engine/render/Geometry.hpp"
+#include "engine/render/RendererComponent.hpp"
+#include "engine/skeleton/AnimationState.hpp"
+#include "engine/skeleton/Skeleton.hpp"
+#include "engine/skeleton/SkeletonData.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+/// The template fields both skeleton components read when they build their skeleton.
+struct SkeletonSetup {
+    std::shared_ptr<const SkeletonData> m_data;
+    std::string m_initialSkin;
+    std::string m_startingAnimation;
+    bool m_startingLoop = true;
+};
+
+/// A Skeleton and its AnimationState over one SkeletonData, with what both components do with them: build
+/// from the template fields, advance once a frame, draw, and measure (cached until the pose changes).
+/// `owner` in the operations names the component's object in log messages.
+class SkeletonPlayback {
+public:
+    /// Builds the skeleton and the state over the setup's data, wears its skin, starts its animation and
+    /// applies once. An unknown skin or animation is logged with the owner and the data's file and left out
+    /// (the default skin, the setup pose). Without data nothing is built and IsBuilt() stays false.
+    void Build(const SkeletonSetup& setup, std::string_view owner);
+    /// Drops the skeleton and the state (their subscribers go with them).
+    void Reset();
+    bool IsBuilt() const { return m_skeleton.has_value(); }
+
+    /// Assert that the playback is built. Taking either for writing counts as a change of the pose.
+    Skeleton& GetSkeleton();
+    AnimationState& GetAnimationState();
+    const Skeleton& GetSkeleton() const;
+
+    /// Starts the named animation on track 0 and shows its first frame at once. An unknown name changes
+    /// nothing, is logged with the owner and returns false.
+    bool SetAnimation(std::string_view name, bool loop, std::string_view owner);
+    /// Advances the state by `seconds` (notifications are raised here; their handlers may set animations
+    /// but not rebuild this playback), applies it and computes the world transform.
+    void Advance(float seconds);
+    /// Advance by this frame's delta (game time, or real time when `unscaledTime`) × `timeScale`. A negative
+    /// or non-finite time scale is reported once and holds the pose until it is put right.
+    void AdvanceFrame(float timeScale, bool unscaledTime, std::string_view owner);
+    /// Computes the world transform again from the bones' local pose.
+    void UpdateWorldTransform();
+
+    /// Bounds, in the skeleton's space, of the shapes of every visible attachment (outlines included);
+    /// nothing when no attachment shows. Cached until the pose changes or the frame moves on.
+    std::optional<Rect> LocalBounds() const;
+
+    /// Appends every visible attachment's shapes, in draw order, mapped by `skeletonToOutput` × the
+    /// attachment's world transform and tinted by its slot colour × the skeleton's tint × `style`'s tint.
+    /// The tessellator's transform and style are restored afterwards.
+    void Draw(Tessellator& tessellator, const Affine2& skeletonToOutput, const DrawStyle& style) const;
+
+private:
+    void PoseChanged() { m_boundsValid = false; }
+
+    std::optional<Skeleton> m_skeleton;
+    std::optional<AnimationState> m_state;
+    mutable std::optional<Rect> m_bounds;
+    mutable bool m_boundsValid = false;
+    mutable std::int64_t m_boundsFrame = -1;
+    bool m_reportedTimeScale = false;
+    /// Set while the state raises its notifications: a handler must not rebuild the playback then.
+    bool m_advancing = false;
+};
+
+class SkeletonAnimation final : public RendererComponent {
+    LOO_COMPONENT(SkeletonAnimation, RendererComponent)
+public:
+    /// Read at Awake; change it later with SetSkeletonData.
+    std::shared_ptr<const SkeletonData> m_skeletonData;
+    /// Read at Awake (see the overview).
+    std::string m_initialSkin;
+    std::string m_startingAnimation;
+    bool m_startingLoop = true;
+    /// Multiplies time; 0 freezes the pose. Must not be negative.
+    float m_timeScale = 1;
+    /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
+    bool m_unscaledTime = false;
+    /// Multiplies the skeleton's own tint when drawing.
+    Color m_color = Color::White();
+
+    /// Whether there is a skeleton (there is none without skeleton data).
+    bool HasSkeleton() const { return m_playback.IsBuilt(); }
+    /// The posed skeleton: m_scaleX = -1 faces left, m_color tints. Asserts HasSkeleton().
+    Skeleton& GetSkeleton();
+    /// Asserts HasSkeleton(). Subscribers of its events are dropped with the skeleton (destroy, new data).
+    AnimationState& GetAnimationState();
+    /// Plays the named animation on track 0 from its start, its first frame shown at once. False (and a log
+    /// line naming the object and the data's file) for an unknown name or when there is no skeleton.
+    bool SetAnimation(const std::string& name, bool loop);
+    /// Replaces the data and builds the skeleton again from the declared fields (objects made in code: add
+    /// the component, set the fields, then this).
+    void SetSkeletonData(std::shared_ptr<const SkeletonData> data);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void Draw(RenderContext& context) override;
+    std::optional<Rect> ComputeWorldBounds() const override;
+
+    static void Reflect(TypeBuilder<SkeletonAnimation>& t) {
+        t.Field("m_skeletonData", &SkeletonAnimation::m_skeletonData)
+            .Field("m_initialSkin", &SkeletonAnimation::m_initialSkin)
+            .Field("m_startingAnimation", &SkeletonAnimation::m_startingAnimation)
+            .Field("m_startingLoop", &SkeletonAnimation::m_startingLoop)
+            .Field("m_timeScale", &SkeletonAnimation::m_timeScale)
+            .Field("m_unscaledTime", &SkeletonAnimation::m_unscaledTime)
+            .Field("m_color", &SkeletonAnimation::m_color);
+    }
+
+private:
+    void Build();
+
+    SkeletonPlayback m_playback;
+};
+
+} // namespace eng

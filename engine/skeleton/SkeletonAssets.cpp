@@ -1,0 +1,39 @@
+#include "engine/skeleton/SkeletonAssets.hpp"
+
+#include "engine/skeleton/SkeletonAnimation.hpp"
+
+#include <string>
+
+namespace eng {
+
+SkeletonDataResult LoadSkeletonAsset(const IFileSource& files, std::string_view name) {
+    const std::string path = std::string(name) + ".json";
+    std::optional<std::string> text = files.Read(path);
+    if (!text) {
+        SkeletonDataResult missing;
+        missing.m_errors.push_back("no file " + files.Describe(path));
+        return missing;
+    }
+    return SkeletonData::Parse(*text, files.Describe(path));
+}
+
+void RegisterSkeletonAssets() {
+    AssetTypes::Register<SkeletonData>(
+        "skeleton",
+        [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const SkeletonData> {
+            SkeletonDataResult result = LoadSkeletonAsset(request.m_files, request.m_name);
+            if (!result) {
+                // the template loader reports one line per asset; every fault of the file goes on it
+                for (const std::string& line : result.m_errors)
+                    error += (error.empty() ? "" : "; ") + line;
+                return nullptr;
+            }
+            return result.m_data;
+        });
+}
+
+void RegisterSkeletonTypes() {
+    RegisterType<SkeletonAnimation>();
+}
+
+} // namespace eng

@@ -1,0 +1,92 @@
+#pragma once
+// The test character, skeleton objects built the way templates build them, and a log recorder.
+
+#include "engine/app/HeadlessApp.hpp"
+#include "engine/assets/Assets.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/skeleton/SkeletonAnimation.hpp"
+#include "engine/skeleton/SkeletonAssets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skeleton_test {
+
+inline std::string ContentRoot() {
+    return std::string(LOO_SOURCE_DIR) + "/content";
+}
+
+/// content/skeletons/test_character.json, read through the asset kind's loader.
+inline std::shared_ptr<const eng::SkeletonData> Character() {
+    eng::DirectoryFileSource files(ContentRoot());
+    eng::SkeletonDataResult result = eng::LoadSkeletonAsset(files, "skeletons/test_character");
+    EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
+    return result.m_data;
+}
+
+/// Field values as a template would write them.
+struct Fields {
+    std::string m_skin = "red";
+    std::string m_animation = "run";
+    bool m_loop = true;
+    float m_timeScale = 1;
+    bool m_unscaledTime = false;
+};
+
+/// A SkeletonAnimation filled in while detached, then adopted into the World: the template path, where the
+/// fields are set before Awake.
+inline eng::SkeletonAnimation* AddCharacter(eng::World& world, const Fields& fields,
+                                            std::string name = "hero") {
+    auto object = std::make_unique<eng::GameObject>(std::move(name));
+    auto* skeleton = object->AddComponent<eng::SkeletonAnimation>();
+    skeleton->m_skeletonData = Character();
+    skeleton->m_initialSkin = fields.m_skin;
+    skeleton->m_startingAnimation = fields.m_animation;
+    skeleton->m_startingLoop = fields.m_loop;
+    skeleton->m_timeScale = fields.m_timeScale;
+    skeleton->m_unscaledTime = fields.m_unscaledTime;
+    world.Adopt(std::move(object));
+    return skeleton;
+}
+
+/// Collects log lines at warning level and above for as long as it lives.
+class LogLines {
+public:
+    LogLines() {
+        m_sink = eng::Log::AddSink([this](eng::LogLevel level, std::string_view line) {
+            if (level >= eng::LogLevel::Warning)
+                m_lines.emplace_back(line);
+        });
+    }
+    ~LogLines() { eng::Log::RemoveSink(m_sink); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    /// How many lines hold every one of the parts.
+    int Count(std::initializer_list<std::string_view> parts) const {
+        int n = 0;
+        for (const std::string& line : m_lines) {
+            bool all = true;
+            for (std::string_view part : parts)
+                all = all && line.find(part) != std::string::npos;
+            n += all ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    int m_sink = 0;
+    std::vector<std::string> m_lines;
+};
+
+/// Undoes Time::SetTimeScale at the end of a test.
+struct TimeScaleGuard {
+    ~TimeScaleGuard() { eng::Time::SetTimeScale(1); }
+};
+
+} // namespace skeleton_test
