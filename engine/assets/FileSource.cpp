@@ -251,8 +251,10 @@ ParsedJson ParseJsonText(const std::string& text, const std::string& file) {
                 frame.m_key = parsed.get<std::string>();
                 if (!frame.m_keys.insert(frame.m_key).second && result.m_errors.size() < kMaxErrorsPerFile) {
                     std::string path;
-                    for (const Frame& f : frames)
-                        path += "/" + (f.m_array ? std::to_string(f.m_index) : PointerSegment(f.m_key));
+                    for (const Frame& f : frames) {
+                        path += '/';
+                        path += f.m_array ? std::to_string(f.m_index) : PointerSegment(f.m_key);
+                    }
                     result.m_errors.push_back(file + ": " + path + ": the key is repeated in its object");
                 }
             }
