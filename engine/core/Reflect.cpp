@@ -15,8 +15,10 @@ void FieldLoadContext::Fail(const std::string& message) {
 
 std::string FieldLoadContext::Where() const {
     std::string path;
-    for (auto& seg : m_path)
-        path += "/" + seg;
+    for (auto& seg : m_path) {
+        path += '/';
+        path += seg;
+    }
     if (path.empty())
         path = "/";
     return m_file.empty() ? path : m_file + ": " + path;
