@@ -1,0 +1,286 @@
+#include "engine/app/WindowApp.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+namespace eng {
+
+// ---- arguments -------------------------------------------------------------------------------------------
+
+namespace {
+template <class T> bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+} // namespace
+
+bool ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
+                        std::vector<std::string>& rest, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::size_t offset) -> const std::string* {
+            return i + offset < args.size() ? &args[i + offset] : nullptr;
+        };
+        if (a == "--fullscreen") {
+            options.m_window.m_fullscreen = true;
+        } else if (a == "--window") {
+            const std::string* v = value(1);
+            const std::size_t x = v ? v->find('x') : std::string::npos;
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseNumber(v->substr(0, x), w) ||
+                !ParseNumber(v->substr(x + 1), h) || w <= 0 || h <= 0) {
+                error = "--window expects WIDTHxHEIGHT with positive whole numbers, e.g. 540x960";
+                return false;
+            }
+            options.m_window.m_width = w;
+            options.m_window.m_height = h;
+            ++i;
+        } else if (a == "--frame-cap") {
+            const std::string* v = value(1);
+            int cap = -1;
+            if (!v || !ParseNumber(*v, cap) || cap < 0) {
+                error = "--frame-cap expects frames per second, 0 or more";
+                return false;
+            }
+            options.m_frameCap = cap;
+            ++i;
+        } else if (a == "--max-frames") {
+            const std::string* v = value(1);
+            std::int64_t n = 0;
+            if (!v || !ParseNumber(*v, n) || n <= 0) {
+                error = "--max-frames expects a positive number of frames";
+                return false;
+            }
+            options.m_maxFrames = n;
+            ++i;
+        } else if (a == "--screenshot-after") {
+            const std::string* frame = value(1);
+            const std::string* path = value(2);
+            std::int64_t n = 0;
+            if (!frame || !path || !ParseNumber(*frame, n) || n <= 0 || path->empty()) {
+                error = "--screenshot-after expects a frame number from 1 and a PNG path";
+                return false;
+            }
+            options.m_screenshots.push_back({n, *path});
+            i += 2;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    return true;
+}
+
+// ---- application -----------------------------------------------------------------------------------------
+
+WindowApp::WindowApp(WindowAppOptions options) : m_options(std::move(options)) {
+    MainThreadQueue::Clear();
+}
+
+WindowApp::~WindowApp() {
+    if (RenderSystem* system = m_world.FindSystem<RenderSystem>())
+        system->SetRenderer(nullptr);
+    MainThreadQueue::Clear();
+}
+
+bool WindowApp::Open(std::string& error) {
+    ENGINE_ASSERT(!m_renderer, "the window is open already");
+    // a tap must not also arrive as a mouse click; the pointer takes touches directly
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    m_renderer = SdlWindowRenderer::Create(m_options.m_window, error);
+    if (!m_renderer)
+        return false;
+    if (int hz = m_renderer->DisplayRefreshRate(); hz > 0)
+        Screen::SetRefreshRate(hz);
+    UpdateScreen();
+    m_world.GetSystem<RenderSystem>().SetRenderer(m_renderer.get());
+    return true;
+}
+
+int WindowApp::FrameCap() const {
+    return m_options.m_frameCap > 0 ? m_options.m_frameCap : Screen::RefreshRate();
+}
+
+void WindowApp::UpdateScreen() {
+    m_renderer->RefreshViewport();
+    const PixelSize size = m_renderer->GetViewportSize();
+    Screen::SetSize(size.m_width, size.m_height);
+}
+
+bool WindowApp::InGameArea(Vector2 p) const {
+    const PixelSize size = m_renderer->GetViewportSize();
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(size.m_width) &&
+           p.y < static_cast<float>(size.m_height);
+}
+
+void WindowApp::ReleasePointer() {
+    if (m_mouseHeld || m_finger)
+        Input::FeedPointerUp(m_lastPointer);
+    m_mouseHeld = false;
+    m_finger.reset();
+}
+
+void WindowApp::UpdatePause() {
+    const bool paused = m_minimised || !m_focused;
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    if (paused)
+        ReleasePointer();
+    m_world.SendApplicationPause(paused);
+}
+
+void WindowApp::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        m_quitRequested = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            UpdateScreen();
+            if (int hz = m_renderer->DisplayRefreshRate(); hz > 0)
+                Screen::SetRefreshRate(hz);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            m_minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            m_minimised = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_focused = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_focused = true;
+            break;
+        default:
+            break;
+        }
+        UpdatePause();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_finger ||
+            m_mouseHeld)
+            break;
+        if (Vector2 p = m_renderer->WindowToViewport({float(e.button.x), float(e.button.y)}); InGameArea(p)) {
+            m_mouseHeld = true;
+            m_lastPointer = p;
+            Input::FeedPointerDown(p);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || m_finger)
+            break;
+        m_lastPointer = m_renderer->WindowToViewport({float(e.motion.x), float(e.motion.y)});
+        Input::FeedPointerMove(m_lastPointer);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseHeld)
+            break;
+        m_mouseHeld = false;
+        m_lastPointer = m_renderer->WindowToViewport({float(e.button.x), float(e.button.y)});
+        Input::FeedPointerUp(m_lastPointer);
+        break;
+    case SDL_FINGERDOWN:
+        if (m_finger || m_mouseHeld)
+            break;
+        if (Vector2 p = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y}); InGameArea(p)) {
+            m_finger = e.tfinger.fingerId;
+            m_lastPointer = p;
+            Input::FeedPointerDown(p);
+        }
+        break;
+    case SDL_FINGERMOTION:
+        if (m_finger && *m_finger == e.tfinger.fingerId) {
+            m_lastPointer = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
+            Input::FeedPointerMove(m_lastPointer);
+        }
+        break;
+    case SDL_FINGERUP:
+        if (m_finger && *m_finger == e.tfinger.fingerId) {
+            m_finger.reset();
+            m_lastPointer = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
+            Input::FeedPointerUp(m_lastPointer);
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (!e.key.repeat) {
+            const char* name = SDL_GetKeyName(e.key.keysym.sym);
+            if (name && *name)
+                Input::FeedKey(name);
+        }
+        break;
+    case SDL_TEXTINPUT:
+        Input::FeedText(e.text.text);
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowApp::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
+}
+
+bool WindowApp::SaveScreenshot(const std::string& path, std::string& error) {
+    if (!m_renderer) {
+        error = "no window to take a screenshot of";
+        return false;
+    }
+    return SavePng(m_renderer->ReadPixels(), path, error);
+}
+
+int WindowApp::Run() {
+    ENGINE_ASSERT(m_renderer, "WindowApp::Run before a successful Open");
+    using Clock = std::chrono::steady_clock;
+    SDL_DisableScreenSaver();
+    Clock::time_point last = Clock::now();
+    while (true) {
+        const Clock::time_point frameStart = Clock::now();
+        PumpEvents();
+        if (m_quitRequested)
+            break;
+        if (m_minimised) {
+            // nothing to show and the game is paused: sleep until the window comes back
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = Clock::now();
+            continue;
+        }
+        const float dt = std::chrono::duration<float>(frameStart - last).count();
+        last = frameStart;
+        m_world.Step(dt);
+        ++m_frames;
+        if (m_options.m_onFrame)
+            m_options.m_onFrame(*this);
+        for (const WindowAppOptions::Screenshot& shot : m_options.m_screenshots) {
+            if (shot.m_frame != m_frames)
+                continue;
+            std::string error;
+            if (SaveScreenshot(shot.m_path, error)) {
+                Log::Info("window: frame ", m_frames, " saved as ", shot.m_path);
+            } else {
+                Log::Error("window: ", error);
+                m_failed = true;
+            }
+        }
+        m_renderer->Present();
+        if (m_options.m_maxFrames > 0 && m_frames >= m_options.m_maxFrames)
+            break;
+        if (const int cap = FrameCap(); cap > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(1.0 / cap)));
+    }
+    m_world.SendApplicationQuit();
+    SDL_EnableScreenSaver();
+    return m_failed ? 1 : 0;
+}
+
+} // namespace eng

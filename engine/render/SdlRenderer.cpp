@@ -1,0 +1,318 @@
+#include "engine/render/SdlRenderer.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace sdl {
+Subsystem::Subsystem(Uint32 flags) {
+    if (SDL_InitSubSystem(flags) == 0)
+        m_flags = flags;
+}
+
+Subsystem::~Subsystem() {
+    if (m_flags)
+        SDL_QuitSubSystem(m_flags);
+}
+
+Subsystem& Subsystem::operator=(Subsystem&& o) noexcept {
+    if (this != &o) {
+        if (m_flags)
+            SDL_QuitSubSystem(m_flags);
+        m_flags = o.m_flags;
+        o.m_flags = 0;
+    }
+    return *this;
+}
+} // namespace sdl
+
+namespace {
+SDL_Color ToSdlColor(Color c) {
+    Rgba8 p = ToRgba8(c);
+    return {p.r, p.g, p.b, p.a};
+}
+
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
+    if (IMG_SavePNG(surface, path.c_str()) != 0) {
+        error = "cannot write the PNG file " + path + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool SavePng(const Image& image, const std::string& path, std::string& error) {
+    if (image.Empty()) {
+        error = "cannot write the PNG file " + path + ": the image is empty";
+        return false;
+    }
+    // SDL only reads the pixels here; the const_cast is for its C signature
+    sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.m_rgba.data()),
+                                                               image.m_width, image.m_height, 32,
+                                                               image.m_width * 4, SDL_PIXELFORMAT_RGBA32));
+    if (!surface) {
+        error = std::string("cannot wrap the image for PNG writing: ") + SDL_GetError();
+        return false;
+    }
+    return WritePng(surface.get(), path, error);
+}
+
+// ---- shared SDL drawing ----------------------------------------------------------------------------------
+
+SdlRendererBase::SdlRendererBase(sdl::Subsystem video, sdl::WindowPtr window, sdl::SurfacePtr surface,
+                                 sdl::RendererPtr renderer)
+    : m_video(std::move(video)), m_window(std::move(window)), m_surface(std::move(surface)),
+      m_renderer(std::move(renderer)) {
+    SDL_SetRenderDrawBlendMode(m_renderer.get(), SDL_BLENDMODE_BLEND);
+}
+
+SdlRendererBase::~SdlRendererBase() {
+    m_textures.clear();
+}
+
+void SdlRendererBase::SetViewport(SDL_Rect viewport) {
+    m_viewportRect = viewport;
+    m_viewport = {viewport.w, viewport.h};
+    SDL_RenderSetViewport(m_renderer.get(), &m_viewportRect);
+}
+
+void SdlRendererBase::DoBeginFrame(Color clear) {
+    SDL_Renderer* r = m_renderer.get();
+    // the letterbox bars: SDL_RenderClear paints the whole target whatever the viewport
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_RenderSetViewport(r, &m_viewportRect);
+    Rgba8 c = ToRgba8(clear);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRendererBase::DoDrawMesh(const Mesh& mesh) {
+    m_scratch.resize(mesh.m_vertices.size());
+    for (std::size_t i = 0; i < mesh.m_vertices.size(); ++i) {
+        const Vertex& v = mesh.m_vertices[i];
+        m_scratch[i] = {ToSdl(v.m_pos), ToSdlColor(v.m_color), {0, 0}};
+    }
+    if (SDL_RenderGeometry(m_renderer.get(), nullptr, m_scratch.data(), static_cast<int>(m_scratch.size()),
+                           mesh.m_indices.data(), static_cast<int>(mesh.m_indices.size())) != 0)
+        Log::Error("render: SDL_RenderGeometry failed: ", SDL_GetError());
+}
+
+void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) {
+    const Rect& uv = quad.m_uv;
+    // texture rows run from the image's top, so the upper corners take the uv rect's top edge
+    const SDL_FPoint tex[4] = {
+        {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
+    SDL_Color color = ToSdlColor(tint);
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = {ToSdl(quad.m_corners[static_cast<std::size_t>(i)]), color, tex[i]};
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (SDL_RenderGeometry(m_renderer.get(), m_textures[slot].get(), v, 4, kIndices, 6) != 0)
+        Log::Error("render: drawing a texture failed: ", SDL_GetError());
+}
+
+void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(m_renderer.get(), nullptr);
+        return;
+    }
+    // round the edges, not the size, so that nested clips that share an edge stay flush
+    const long left = std::lround(rect->x), right = std::lround(rect->x + rect->width);
+    const long top = m_viewport.m_height - std::lround(rect->y + rect->height);
+    const long bottom = m_viewport.m_height - std::lround(rect->y);
+    SDL_Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0L, right - left)),
+               static_cast<int>(std::max(0L, bottom - top))};
+    if (r.w == 0 || r.h == 0) {
+        // a clip thinner than half a pixel shows nothing; SDL would read a zero size as "no clip" on some
+        // backends, so clip to a pixel outside the viewport instead
+        r = {-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(m_renderer.get(), &r);
+}
+
+void SdlRendererBase::DoEndFrame() {
+    SDL_RenderFlush(m_renderer.get());
+}
+
+bool SdlRendererBase::DoCreateTexture(std::uint32_t slot, int width, int height,
+                                      std::span<const std::uint8_t> rgba) {
+    sdl::TexturePtr texture(
+        SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height));
+    if (!texture) {
+        Log::Error("render: cannot make a ", width, "x", height, " texture: ", SDL_GetError());
+        return false;
+    }
+    if (SDL_UpdateTexture(texture.get(), nullptr, rgba.data(), width * 4) != 0) {
+        Log::Error("render: cannot fill a texture: ", SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    if (m_textures.size() <= slot)
+        m_textures.resize(slot + 1);
+    m_textures[slot] = std::move(texture);
+    return true;
+}
+
+bool SdlRendererBase::DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) {
+    SDL_Texture* texture = m_textures[slot].get();
+    int width = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &width, nullptr);
+    if (SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4) != 0) {
+        Log::Error("render: cannot update a texture: ", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlRendererBase::DoDestroyTexture(std::uint32_t slot) {
+    m_textures[slot].reset();
+}
+
+Image SdlRendererBase::ReadPixels() {
+    Image image;
+    if (m_viewport.m_width <= 0 || m_viewport.m_height <= 0)
+        return image;
+    image.m_width = m_viewport.m_width;
+    image.m_height = m_viewport.m_height;
+    image.m_rgba.resize(static_cast<std::size_t>(image.m_width) * static_cast<std::size_t>(image.m_height) *
+                        4);
+    // a null rect reads the viewport, which is the game area
+    if (SDL_RenderReadPixels(m_renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, image.m_rgba.data(),
+                             image.m_width * 4) != 0) {
+        Log::Error("render: cannot read pixels back: ", SDL_GetError());
+        return {};
+    }
+    return image;
+}
+
+// ---- window ----------------------------------------------------------------------------------------------
+
+std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const WindowDesc& desc, std::string& error) {
+    sdl::Subsystem video(SDL_INIT_VIDEO);
+    if (!video.Ok()) {
+        error = std::string("cannot start SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
+        desc.m_gameAspect.m_height <= 0) {
+        error = "the window and the game aspect need positive sizes";
+        return nullptr;
+    }
+    // the application's loop caps the frame rate; vsync would add a second, unsynchronised limit
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.m_fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl::WindowPtr window(SDL_CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                           SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window.get(), 90, 160);
+    sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer) {
+        Log::Warning("render: no accelerated renderer (", SDL_GetError(), "), drawing in software");
+        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!renderer) {
+        error = std::string("cannot make a renderer for the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer.get(), &info) == 0)
+        Log::Info("render: window renderer ", info.name);
+    return std::unique_ptr<SdlWindowRenderer>(
+        new SdlWindowRenderer(std::move(video), std::move(window), std::move(renderer), desc.m_gameAspect));
+}
+
+SdlWindowRenderer::SdlWindowRenderer(sdl::Subsystem video, sdl::WindowPtr window, sdl::RendererPtr renderer,
+                                     PixelSize aspect)
+    : SdlRendererBase(std::move(video), std::move(window), nullptr, std::move(renderer)), m_aspect(aspect) {
+    RefreshViewport();
+}
+
+void SdlWindowRenderer::RefreshViewport() {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    SDL_Rect area{0, 0, std::max(ow, 1), std::max(oh, 1)};
+    const double scale = std::min(static_cast<double>(area.w) / m_aspect.m_width,
+                                  static_cast<double>(area.h) / m_aspect.m_height);
+    const int w = std::clamp(static_cast<int>(std::lround(m_aspect.m_width * scale)), 1, area.w);
+    const int h = std::clamp(static_cast<int>(std::lround(m_aspect.m_height * scale)), 1, area.h);
+    SetViewport({(area.w - w) / 2, (area.h - h) / 2, w, h});
+}
+
+Vector2 SdlWindowRenderer::WindowToViewport(Vector2 windowPoint) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(GetWindow(), &ww, &wh);
+    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    // on high-DPI screens the drawable has more pixels than the window has points
+    const float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f;
+    return NormalizedToViewport({ow > 0 ? windowPoint.x * sx / static_cast<float>(ow) : 0,
+                                 oh > 0 ? windowPoint.y * sy / static_cast<float>(oh) : 0});
+}
+
+Vector2 SdlWindowRenderer::NormalizedToViewport(Vector2 normalized) const {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    const SDL_Rect area = GameArea();
+    const float px = normalized.x * static_cast<float>(ow) - static_cast<float>(area.x);
+    const float py = normalized.y * static_cast<float>(oh) - static_cast<float>(area.y);
+    return {px, static_cast<float>(area.h) - py};
+}
+
+int SdlWindowRenderer::DisplayRefreshRate() const {
+    const int display = SDL_GetWindowDisplayIndex(GetWindow());
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
+void SdlWindowRenderer::DoPresent() {
+    SDL_RenderPresent(GetSdlRenderer());
+}
+
+// ---- software surface ------------------------------------------------------------------------------------
+
+std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::string& error) {
+    if (size.m_width <= 0 || size.m_height <= 0) {
+        error = "a software surface needs a positive size";
+        return nullptr;
+    }
+    sdl::SurfacePtr surface(
+        SDL_CreateRGBSurfaceWithFormat(0, size.m_width, size.m_height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) {
+        error = std::string("cannot make a drawing surface: ") + SDL_GetError();
+        return nullptr;
+    }
+    sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer) {
+        error = std::string("cannot make a software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::unique_ptr<SoftwareRenderer>(new SoftwareRenderer(std::move(surface), std::move(renderer)));
+}
+
+SoftwareRenderer::SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer)
+    : SdlRendererBase({}, nullptr, std::move(surface), std::move(renderer)) {
+    SetViewport({0, 0, GetSurface()->w, GetSurface()->h});
+}
+
+bool SoftwareRenderer::SavePng(const std::string& path, std::string& error) {
+    SDL_RenderFlush(GetSdlRenderer());
+    return WritePng(GetSurface(), path, error);
+}
+
+} // namespace eng

@@ -1,0 +1,159 @@
+#pragma once
+// The SDL backends: a window (SdlWindowRenderer) and a software surface (SoftwareRenderer). Both draw meshes
+// with SDL_RenderGeometry, alpha-blended, and own their SDL objects through RAII holders.
+
+#include "engine/render/Renderer.hpp"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+namespace sdl {
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+/// One reference to an SDL subsystem (SDL counts them): initialised on construction, released on destruction.
+class Subsystem {
+public:
+    Subsystem() = default;
+    /// Ok() tells whether SDL_InitSubSystem succeeded.
+    explicit Subsystem(Uint32 flags);
+    ~Subsystem();
+    Subsystem(Subsystem&& o) noexcept : m_flags(o.m_flags) { o.m_flags = 0; }
+    Subsystem& operator=(Subsystem&& o) noexcept;
+    Subsystem(const Subsystem&) = delete;
+    Subsystem& operator=(const Subsystem&) = delete;
+    bool Ok() const { return m_flags != 0; }
+
+private:
+    Uint32 m_flags = 0;
+};
+} // namespace sdl
+
+/// Writes RGBA pixels as a PNG file (SDL2_image). False with the reason in `error` when it cannot.
+[[nodiscard]] bool SavePng(const Image& image, const std::string& path, std::string& error);
+
+/// What both SDL backends share: drawing through an SDL_Renderer into a viewport.
+class SdlRendererBase : public Renderer {
+public:
+    SDL_Renderer* GetSdlRenderer() const { return m_renderer.get(); }
+    PixelSize GetViewportSize() const override { return m_viewport; }
+    Image ReadPixels() override;
+
+protected:
+    /// Takes over the window (may be null), the surface (may be null) and the renderer drawing onto one of
+    /// them.
+    SdlRendererBase(sdl::Subsystem video, sdl::WindowPtr window, sdl::SurfacePtr surface,
+                    sdl::RendererPtr renderer);
+    ~SdlRendererBase() override;
+
+    /// The game area inside the target in SDL pixels (top-left origin); everything draws relative to it.
+    void SetViewport(SDL_Rect viewport);
+    SDL_Rect GetViewportRect() const { return m_viewportRect; }
+    SDL_Window* GetWindow() const { return m_window.get(); }
+    SDL_Surface* GetSurface() const { return m_surface.get(); }
+
+    void DoBeginFrame(Color clear) override;
+    void DoDrawMesh(const Mesh& mesh) override;
+    void DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) override;
+    void DoSetClip(const std::optional<Rect>& rect) override;
+    void DoEndFrame() override;
+    bool DoCreateTexture(std::uint32_t slot, int width, int height,
+                         std::span<const std::uint8_t> rgba) override;
+    bool DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) override;
+    void DoDestroyTexture(std::uint32_t slot) override;
+
+private:
+    SDL_FPoint ToSdl(Vector2 p) const { return {p.x, static_cast<float>(m_viewport.m_height) - p.y}; }
+
+    // Declaration order is destruction order backwards: textures go before the renderer, the renderer before
+    // its window or surface, and the video subsystem last.
+    sdl::Subsystem m_video;
+    sdl::WindowPtr m_window;
+    sdl::SurfacePtr m_surface;
+    sdl::RendererPtr m_renderer;
+    std::vector<sdl::TexturePtr> m_textures;
+    std::vector<SDL_Vertex> m_scratch;
+    SDL_Rect m_viewportRect{};
+    PixelSize m_viewport;
+};
+
+/// How a window is made.
+struct WindowDesc {
+    std::string m_title = "Loo Line";
+    /// Window size in screen points; portrait by default.
+    int m_width = 540;
+    int m_height = 960;
+    /// Desktop-sized borderless fullscreen.
+    bool m_fullscreen = false;
+    /// The game's reference resolution: only its aspect is used, for the letterboxed game area.
+    PixelSize m_gameAspect{1080, 1920};
+};
+
+/// A resizable, high-DPI aware SDL window. The game area is the largest rectangle of the game's aspect that
+/// fits the drawable, centred, with black bars around it. Vsync is off: the application's loop caps the rate.
+class SdlWindowRenderer final : public SdlRendererBase {
+public:
+    /// Initialises SDL video (one counted reference held by the renderer) and opens the window; null with the
+    /// reason in `error` when there is no display or SDL refuses.
+    [[nodiscard]] static std::unique_ptr<SdlWindowRenderer> Create(const WindowDesc& desc,
+                                                                   std::string& error);
+
+    SDL_Window* Window() const { return GetWindow(); }
+    /// Re-reads the drawable size and lays out the game area again; call after the window changed size.
+    void RefreshViewport();
+    /// The game area in drawable pixels, SDL's top-left origin.
+    SDL_Rect GameArea() const { return GetViewportRect(); }
+    /// A point in window coordinates (SDL mouse events) as a game viewport pixel, lower-left origin. Points
+    /// in the letterbox bars map outside 0..size.
+    Vector2 WindowToViewport(Vector2 windowPoint) const;
+    /// A point given as 0..1 fractions of the window (SDL touch events) as a game viewport pixel.
+    Vector2 NormalizedToViewport(Vector2 normalized) const;
+    /// The refresh rate of the window's display in Hz, or 0 when SDL does not know it.
+    int DisplayRefreshRate() const;
+
+protected:
+    void DoPresent() override;
+
+private:
+    SdlWindowRenderer(sdl::Subsystem video, sdl::WindowPtr window, sdl::RendererPtr renderer,
+                      PixelSize aspect);
+    PixelSize m_aspect;
+};
+
+/// Draws onto an SDL surface in memory with SDL's software renderer. Needs no display and no SDL_Init, so it
+/// works in headless tools and tests (with SDL_VIDEODRIVER=dummy or no video driver at all).
+class SoftwareRenderer final : public SdlRendererBase {
+public:
+    /// Null with the reason in `error` when SDL cannot make the surface or the renderer.
+    [[nodiscard]] static std::unique_ptr<SoftwareRenderer> Create(PixelSize size, std::string& error);
+    static std::unique_ptr<SoftwareRenderer> Create(std::string& error) {
+        return Create({1080, 1920}, error);
+    }
+
+    /// Writes what was drawn as a PNG file.
+    [[nodiscard]] bool SavePng(const std::string& path, std::string& error);
+
+private:
+    SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer);
+};
+
+} // namespace eng
