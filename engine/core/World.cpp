@@ -55,8 +55,12 @@ void World::AddSystem(std::type_index type, std::unique_ptr<WorldSystem> system)
 }
 
 void World::RunPhase(FramePhase phase) {
-    for (std::size_t i = 0; i < m_systems.size(); ++i)
-        m_systems[i]->OnPhase(phase);
+    // a system made during a phase (the first tween started from a contact, say) joins at the next phase
+    m_phaseSnapshot.clear();
+    for (auto& s : m_systems)
+        m_phaseSnapshot.push_back(s.get());
+    for (std::size_t i = 0; i < m_phaseSnapshot.size(); ++i)
+        m_phaseSnapshot[i]->OnPhase(phase);
 }
 
 void World::Step(float realDeltaSeconds) {

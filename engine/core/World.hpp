@@ -160,6 +160,7 @@ private:
     std::vector<RoutineEntry> m_routines;
     std::uint64_t m_nextRoutineId = 0;
     std::vector<std::unique_ptr<WorldSystem>> m_systems;
+    std::vector<WorldSystem*> m_phaseSnapshot;
     std::unordered_map<std::type_index, WorldSystem*> m_systemIndex;
     bool m_inFrame = false;
     std::vector<Routine::Handle> m_running;   // routines being resumed now (innermost last)
