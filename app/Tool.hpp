@@ -1,0 +1,28 @@
+#pragma once
+// Shared set-up of the looline-tool subcommands.
+
+#include "engine/assets/Assets.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace loo::tools {
+
+struct ToolContext {
+    std::filesystem::path m_contentDir;
+    std::filesystem::path m_generatedDir;
+    std::filesystem::path m_dataDir;
+    std::unique_ptr<eng::AssetStore> m_store;
+};
+
+/// Registers everything, opens the content and a preference store (in `dataDir`, or a fresh temporary
+/// folder that is removed at exit). Returns false with a message on failure.
+bool OpenToolContext(ToolContext& context, std::string& error);
+
+int RunPlay(ToolContext& context, const std::vector<std::string>& args);
+int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
+int RunPreview(ToolContext& context, const std::vector<std::string>& args);
+
+} // namespace loo::tools

@@ -1,0 +1,122 @@
+// looline-tool: what the level designers and CI run.
+
+#include "app/Tool.hpp"
+
+#include "game/Game.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/prefs/Prefs.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+const char* kUsage = R"(usage: looline-tool [--content DIR] [--generated DIR] [--data-dir DIR] COMMAND [ARGS]
+
+commands:
+  play LEVEL --script FILE   run a level headless with scripted pointer input; print every hub event
+                             with its frame number as JSON lines, ending with the outcome.
+                             LEVEL is a level number (0 is the first) or a template name (levels/level-01)
+  check-levels               play every level of the catalogue along its solution routes; report each
+                             level's result and the speed of the whole run; exit 1 if any level fails
+  preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
+                             P / Left the previous one, Esc quits (window options: --window WxH,
+                             --fullscreen, --max-frames N, --screenshot-after N FILE)
+
+options:
+  --content DIR     the authored content (default: the source tree's content/)
+  --generated DIR   files made at build time: sounds, the font (default: the build tree's content/)
+  --data-dir DIR    where the preference store lives (default: a fresh temporary folder)
+  --help            this text
+)";
+
+std::filesystem::path TempDataDir() {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("looline-tool-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+namespace loo::tools {
+
+bool OpenToolContext(ToolContext& context, std::string& error) {
+    RegisterEverything();
+    if (context.m_contentDir.empty())
+        context.m_contentDir = DefaultContentDir();
+    if (context.m_generatedDir.empty())
+        context.m_generatedDir = DefaultGeneratedDir();
+    if (!std::filesystem::is_directory(context.m_contentDir)) {
+        error = "no content folder at " + context.m_contentDir.string();
+        return false;
+    }
+    context.m_store =
+        std::make_unique<eng::AssetStore>(OpenContent(context.m_contentDir, context.m_generatedDir));
+    bool temporary = context.m_dataDir.empty();
+    if (temporary)
+        context.m_dataDir = TempDataDir();
+    auto report = eng::Prefs::Open(context.m_dataDir);
+    if (!report.ok)
+        eng::Log::Warning(report.message);
+    if (temporary) {
+        static std::filesystem::path toRemove;
+        toRemove = context.m_dataDir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(toRemove, ec);
+        });
+    }
+    return true;
+}
+
+} // namespace loo::tools
+
+int main(int argc, char** argv) {
+    loo::tools::ToolContext context;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::filesystem::path& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "looline-tool: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        if (rest.empty() && a == "--content")
+            value(context.m_contentDir);
+        else if (rest.empty() && a == "--generated")
+            value(context.m_generatedDir);
+        else if (rest.empty() && a == "--data-dir")
+            value(context.m_dataDir);
+        else if (rest.empty() && (a == "--help" || a == "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else
+            rest.push_back(a);
+    }
+    if (rest.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = rest.front();
+    rest.erase(rest.begin());
+    std::string error;
+    if (command != "play" && command != "check-levels" && command != "preview") {
+        std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
+        return 2;
+    }
+    if (!loo::tools::OpenToolContext(context, error)) {
+        std::fprintf(stderr, "looline-tool: %s\n", error.c_str());
+        return 1;
+    }
+    if (command == "play")
+        return loo::tools::RunPlay(context, rest);
+    if (command == "preview")
+        return loo::tools::RunPreview(context, rest);
+    return loo::tools::RunCheckLevels(context, rest);
+}

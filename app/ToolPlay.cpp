@@ -1,0 +1,149 @@
+// The headless subcommands: play and check-levels.
+
+#include "app/Tool.hpp"
+
+#include "tools/levelplay/LevelPlayer.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace loo::tools {
+
+namespace {
+
+bool ParseLevelArg(const std::string& arg, int& number) {
+    if (arg.empty())
+        return false;
+    std::size_t used = 0;
+    try {
+        number = std::stoi(arg, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == arg.size() && number >= 0;
+}
+
+double PeakMemoryMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+} // namespace
+
+int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
+    std::string level, scriptPath;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--script" && i + 1 < args.size())
+            scriptPath = args[++i];
+        else if (level.empty())
+            level = args[i];
+        else {
+            std::fprintf(stderr, "looline-tool play: unexpected argument \"%s\"\n", args[i].c_str());
+            return 2;
+        }
+    }
+    if (level.empty() || scriptPath.empty()) {
+        std::fputs("usage: looline-tool play LEVEL --script FILE\n", stderr);
+        return 2;
+    }
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "looline-tool play: cannot read %s\n", scriptPath.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto script = ParsePointerScript(text.str(), scriptPath);
+    if (!script.Ok()) {
+        for (auto& e : script.m_errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    std::string error;
+    auto player = LevelPlayer::Create(*context.m_store, error);
+    if (!player) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    player->SetEventSink([](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
+    int number = 0;
+    bool loaded =
+        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    PlayOutcome outcome = player->Run(script.m_commands);
+    nlohmann::ordered_json end = {
+        {"frame", outcome.m_frame}, {"outcome", outcome.ResultName()}, {"reason", outcome.m_reason}};
+    std::printf("%s\n", end.dump().c_str());
+    return 0;
+}
+
+int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
+    float speed = 12.0f;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--speed" && i + 1 < args.size())
+            speed = std::stof(args[++i]);
+        else {
+            std::fprintf(stderr, "looline-tool check-levels: unexpected argument \"%s\"\n", args[i].c_str());
+            return 2;
+        }
+    }
+    std::string error;
+    int count = 0;
+    {
+        auto probe = LevelPlayer::Create(*context.m_store, error);
+        if (!probe) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        count = probe->Stage().LevelCount();
+    }
+    if (count == 0) {
+        std::fputs("check-levels: the level catalogue is empty\n", stderr);
+        return 1;
+    }
+    int failures = 0;
+    std::int64_t frames = 0;
+    double simulated = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        auto player = LevelPlayer::Create(*context.m_store, error);
+        std::string name;
+        PlayOutcome outcome;
+        if (!player) {
+            outcome.m_reason = error;
+        } else {
+            name = player->Stage().LevelName(i);
+            if (!player->LoadNumber(i, error))
+                outcome.m_reason = error;
+            else
+                outcome = player->PlaySolution(speed);
+            frames += player->FramesRun();
+            simulated += eng::Time::UnscaledTime();
+        }
+        const bool won = outcome.m_result == PlayResult::Win;
+        failures += !won;
+        std::printf("level %2d (%s): %s%s%s\n", i, name.c_str(),
+                    won ? "won" : "FAILED: ", won ? "" : outcome.m_reason.c_str(),
+                    won ? (" in " + std::to_string(outcome.m_frame) + " frames").c_str() : "");
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "%d of %d levels won; %lld frames simulated (%.1f s of game) in %.3f s: %.0f frames/s, %.0f times "
+        "real time; peak memory %.1f MB\n",
+        count - failures, count, static_cast<long long>(frames), simulated, wall,
+        wall > 0 ? frames / wall : 0.0, wall > 0 ? simulated / wall : 0.0, PeakMemoryMb());
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace loo::tools

@@ -1,0 +1,26 @@
+#include "game/Game.hpp"
+
+#include "game/audio/SoundManager.hpp"
+#include "game/data/ConfigLoader.hpp"
+#include "game/gameplay/BoardManager.hpp"
+#include "game/gameplay/InputHandler.hpp"
+#include "game/gameplay/LevelSolution.hpp"
+#include "game/gameplay/ObjectPlayer.hpp"
+#include "game/gameplay/ObjectToilet.hpp"
+#include "game/gameplay/Trigger2DHelper.hpp"
+
+namespace loo {
+
+void RegisterGameTypes() {
+    eng::RegisterType<AudioHelper>();
+    eng::RegisterType<SoundManager>();
+    eng::RegisterType<ConfigLoader>();
+    eng::RegisterType<InputHandler>();
+    eng::RegisterType<BoardManager>();
+    eng::RegisterType<ObjectPlayer>();
+    eng::RegisterType<ObjectToilet>();
+    eng::RegisterType<Trigger2DHelper>();
+    eng::RegisterType<LevelSolution>();
+}
+
+} // namespace loo

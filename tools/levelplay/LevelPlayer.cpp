@@ -1,0 +1,316 @@
+#include "tools/levelplay/LevelPlayer.hpp"
+
+#include "game/core/GameController.hpp"
+#include "game/core/MainController.hpp"
+#include "game/gameplay/BoardManager.hpp"
+#include "game/gameplay/LevelSolution.hpp"
+
+#include "engine/core/World.hpp"
+
+namespace loo::tools {
+
+using OJson = nlohmann::ordered_json;
+
+namespace {
+OJson Point(eng::Vector2 p) {
+    return OJson::array({p.x, p.y});
+}
+const char* Kind(PlayerType t) {
+    return t == PlayerType::Boy ? "Boy" : "Girl";
+}
+constexpr float kDefaultRunLimit = 30.0f;
+} // namespace
+
+std::string HubEvent::ToJsonLine() const {
+    OJson line = {{"frame", m_frame}, {"event", m_name}};
+    for (auto it = m_args.begin(); it != m_args.end(); ++it)
+        line[it.key()] = it.value();
+    return line.dump();
+}
+
+// ---- recorder ----------------------------------------------------------------------------------------
+
+template <class... A, class F> static std::function<void()> Listen(eng::Event<A...>& e, F fn) {
+    const std::uint64_t token = e.Add(std::function<void(A...)>(fn));
+    return [&e, token] { e.Remove(token); };
+}
+
+EventRecorder::EventRecorder(std::function<void(const HubEvent&)> onEvent) : m_onEvent(std::move(onEvent)) {
+    using GC = GameController;
+    using MC = MainController;
+    auto plain = [this](const char* name) { return [this, name] { Record(name); }; };
+    m_unsubscribe = {
+        Listen(GC::loadlevelStartEvent, plain("Init")),
+        Listen(GC::loadLevelEndEvent, plain("LevelReady")),
+        Listen(GC::activePlayerEvt,
+               [this](PlayerType t, eng::Vector2 p, eng::Color) {
+                   Record("ActivePlayer", {{"type", Kind(t)}, {"pos", Point(p)}});
+               }),
+        Listen(GC::activeToiletEvt,
+               [this](PlayerType t, eng::Vector2 p) {
+                   Record("ActiveToilet", {{"type", Kind(t)}, {"pos", Point(p)}});
+               }),
+        Listen(GC::updatePathEvt,
+               [this](PlayerType t, std::vector<eng::Vector3> path) {
+                   OJson points = OJson::array();
+                   for (auto& p : path)
+                       points.push_back(Point(p.xy()));
+                   Record("UpdatePath", {{"type", Kind(t)}, {"path", points}});
+               }),
+        Listen(GC::startRunEvt, plain("StartRun")),
+        Listen(GC::playerPeeEvt, plain("PlayerPee")),
+        Listen(GC::finishEvent, plain("Finish")),
+        Listen(GC::winEvt, plain("Win")),
+        Listen(GC::loseEvt, plain("Lose")),
+        Listen(GC::stopEvt, plain("Stop")),
+        Listen(GC::resetEvt, plain("Reset")),
+        Listen(GC::playerFightEvt,
+               [this](eng::Vector2 p) {
+                   Record("PlayerFight", {{"pos", Point(p)}});
+               }),
+        Listen(GC::playerAccidentEvt, plain("PlayerAccident")),
+        Listen(GC::hintEvt, plain("Hint")),
+        Listen(GC::triggerEvent,
+               [this](std::string key) {
+                   Record("DoTrigger", {{"key", key}});
+               }),
+        Listen(GC::zoomCameraEvent,
+               [this](float r) {
+                   Record("ZoomCamera", {{"ratio", r}});
+               }),
+        Listen(GC::endDrawEvt,
+               [this](eng::Vector2 p) {
+                   Record("EndDraw", {{"pos", Point(p)}});
+               }),
+        Listen(MC::openSceneEvent,
+               [this](SceneType s) {
+                   Record("OpenScene", {{"scene", static_cast<int>(s)}});
+               }),
+        Listen(MC::openPopupEvent,
+               [this](PopupType t, bool) {
+                   Record("OpenPopup", {{"popup", static_cast<int>(t)}});
+               }),
+        Listen(MC::closePopupEvent,
+               [this](PopupType t) {
+                   Record("ClosePopup", {{"popup", static_cast<int>(t)}});
+               }),
+        Listen(MC::changeSkinEvent,
+               [this](std::string b, std::string g) {
+                   Record("ChangeSkin", {{"boy", b}, {"girl", g}});
+               }),
+        Listen(MC::unlockBossEvent,
+               [this](std::string s) {
+                   Record("UnlockBossSkin", {{"skin", s}});
+               }),
+    };
+}
+
+EventRecorder::~EventRecorder() {
+    for (auto& unsubscribe : m_unsubscribe)
+        unsubscribe();
+}
+
+void EventRecorder::Record(std::string name, OJson args) {
+    HubEvent e{eng::Time::FrameCount(), std::move(name), std::move(args)};
+    if (m_onEvent)
+        m_onEvent(e);
+    m_events.push_back(std::move(e));
+}
+
+bool EventRecorder::Saw(const std::string& name) const {
+    return Count(name) > 0;
+}
+
+int EventRecorder::Count(const std::string& name) const {
+    int n = 0;
+    for (auto& e : m_events)
+        n += e.m_name == name;
+    return n;
+}
+
+// ---- player ------------------------------------------------------------------------------------------
+
+const char* PlayOutcome::ResultName() const {
+    switch (m_result) {
+    case PlayResult::Win:
+        return "win";
+    case PlayResult::Lose:
+        return "lose";
+    case PlayResult::Unfinished:
+        return "unfinished";
+    }
+    return "?";
+}
+
+std::unique_ptr<LevelPlayer> LevelPlayer::Create(eng::AssetStore& store, std::string& error, float step) {
+    auto player = std::unique_ptr<LevelPlayer>(new LevelPlayer());
+    player->m_app = std::make_unique<eng::HeadlessApp>(step);
+    player->m_recorder = std::make_unique<EventRecorder>([p = player.get()](const HubEvent& e) {
+        if (p->m_sink)
+            p->m_sink(e);
+    });
+    player->m_stage = LevelStage::Create(store, error);
+    if (!player->m_stage)
+        return nullptr;
+    return player;
+}
+
+LevelPlayer::~LevelPlayer() {
+    // the level goes before the recorder so that its last events are heard, and the World before the hubs
+    m_stage.reset();
+    if (m_app)
+        m_app->GetWorld().Clear();
+    m_recorder.reset();
+}
+
+bool LevelPlayer::LoadNumber(int number, std::string& error) {
+    m_frames = 0;
+    return m_stage->LoadLevel(number, error);
+}
+
+bool LevelPlayer::LoadTemplate(const std::string& name, std::string& error) {
+    m_frames = 0;
+    return m_stage->LoadTemplate(name, error);
+}
+
+void LevelPlayer::Frame() {
+    m_app->Frame();
+    ++m_frames;
+}
+
+bool LevelPlayer::Ended() const {
+    return m_recorder->Saw("Win") || m_recorder->Saw("Lose");
+}
+
+PlayOutcome LevelPlayer::Outcome(const std::string& fallbackReason) const {
+    PlayOutcome o;
+    o.m_frame = eng::Time::FrameCount();
+    if (m_recorder->Saw("Win")) {
+        o.m_result = PlayResult::Win;
+        o.m_reason = "won";
+    } else if (m_recorder->Saw("Lose")) {
+        o.m_result = PlayResult::Lose;
+        o.m_reason = m_recorder->Saw("PlayerFight")      ? "fight"
+                     : m_recorder->Saw("PlayerAccident") ? "accident"
+                                                         : "lost";
+    } else if (m_recorder->Saw("Stop")) {
+        o.m_reason = m_recorder->Saw("PlayerFight") ? "fight" : "accident";
+    } else {
+        o.m_reason = m_recorder->Saw("StartRun") ? fallbackReason : "never started";
+    }
+    return o;
+}
+
+void LevelPlayer::RunFor(float seconds) {
+    const double until = eng::Time::GetTime() + seconds;
+    const int maxFrames = static_cast<int>(seconds / m_app->StepSeconds()) + 2;
+    for (int i = 0; i < maxFrames && !Ended() && eng::Time::GetTime() < until; ++i)
+        Frame();
+}
+
+void LevelPlayer::Trace(const std::vector<eng::Vector2>& points, float speed) {
+    const auto path = TracePoints(points, speed, m_app->StepSeconds());
+    if (path.empty())
+        return;
+    m_app->PointerDownWorld(path.front());
+    Frame();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        m_app->PointerMoveWorld(path[i]);
+        Frame();
+    }
+    m_app->PointerUpWorld(path.back());
+    Frame();
+}
+
+PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
+    float runLimit = kDefaultRunLimit;
+    if (m_frames == 0)
+        Frame();
+    for (const PointerCommand& c : commands) {
+        if (Ended())
+            break;
+        switch (c.m_kind) {
+        case PointerCommand::Kind::Wait:
+            for (int i = 0; i < c.m_frames; ++i)
+                Frame();
+            break;
+        case PointerCommand::Kind::At:
+            while (m_frames < c.m_frames)
+                Frame();
+            break;
+        case PointerCommand::Kind::Seconds:
+            RunFor(c.m_seconds);
+            break;
+        case PointerCommand::Kind::Down:
+            m_app->PointerDownWorld(c.m_points[0]);
+            Frame();
+            break;
+        case PointerCommand::Kind::Move:
+            m_app->PointerMoveWorld(c.m_points[0]);
+            Frame();
+            break;
+        case PointerCommand::Kind::Up:
+            m_app->PointerUpWorld(c.m_points[0]);
+            Frame();
+            break;
+        case PointerCommand::Kind::Trace:
+            Trace(c.m_points, c.m_speed);
+            break;
+        case PointerCommand::Kind::Run:
+            runLimit = c.m_seconds;
+            break;
+        }
+    }
+    RunFor(runLimit);
+    return Outcome("time out");
+}
+
+PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
+    if (m_frames == 0)
+        Frame();
+    eng::GameObject* level = m_stage->Level();
+    LevelSolution* solution = level ? level->GetComponentInChildren<LevelSolution>(true) : nullptr;
+    if (!solution || solution->m_routes.empty()) {
+        PlayOutcome o;
+        o.m_reason = "no solution routes";
+        return o;
+    }
+    BoardManager* board = level->GetComponentInChildren<BoardManager>(true);
+    for (std::size_t r = 0; r < solution->m_routes.size(); ++r) {
+        const SolutionRoute& route = solution->m_routes[r];
+        if (route.m_delay > 0)
+            RunFor(route.m_delay);
+        if (Ended() || m_recorder->Saw("Stop"))
+            break;
+        std::vector<eng::Vector2> points;
+        for (auto& p : route.m_points)
+            points.push_back(p.xy());
+        const int acceptedBefore = m_recorder->Count("ActiveToilet");
+        const int selectedBefore = m_recorder->Count("ActivePlayer");
+        const int endsBefore = m_recorder->Count("EndDraw");
+        Trace(points, traceSpeed);
+        const std::string which = "route " + std::to_string(r + 1);
+        PlayOutcome o;
+        o.m_frame = eng::Time::FrameCount();
+        if (m_recorder->Count("ActivePlayer") == selectedBefore) {
+            o.m_reason = which + ": no character at its first point";
+            return o;
+        }
+        if (m_recorder->Count("EndDraw") == endsBefore) {
+            o.m_reason = which + ": wall crossed";
+            return o;
+        }
+        if (m_recorder->Count("ActiveToilet") == acceptedBefore) {
+            o.m_reason = which + ": not accepted by a toilet";
+            return o;
+        }
+        // let the two-frame reset after the lift pass before the next route
+        Frame();
+        Frame();
+        (void)board;
+    }
+    RunFor(kDefaultRunLimit);
+    return Outcome("time out");
+}
+
+} // namespace loo::tools

@@ -1,0 +1,97 @@
+#pragma once
+// Headless play of one level: a fresh World with the stage and the level, scripted pointer input, every
+// hub event recorded with its frame number, and the outcome.
+
+#include "tools/levelplay/PointerScript.hpp"
+
+#include "engine/app/HeadlessApp.hpp"
+#include "engine/assets/Assets.hpp"
+#include "game/scenes/LevelStage.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace loo::tools {
+
+struct HubEvent {
+    std::int64_t m_frame = 0;
+    std::string m_name;
+    nlohmann::ordered_json m_args = nlohmann::ordered_json::object();
+    /// {"frame": N, "event": "StartRun", ...args}
+    std::string ToJsonLine() const;
+};
+
+/// Subscribes to every event of the gameplay and application hubs while it lives.
+class EventRecorder {
+public:
+    explicit EventRecorder(std::function<void(const HubEvent&)> onEvent = {});
+    ~EventRecorder();
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    const std::vector<HubEvent>& Events() const { return m_events; }
+    bool Saw(const std::string& name) const;
+    int Count(const std::string& name) const;
+
+private:
+    void Record(std::string name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
+    std::function<void(const HubEvent&)> m_onEvent;
+    std::vector<HubEvent> m_events;
+    std::vector<std::function<void()>> m_unsubscribe;
+};
+
+enum class PlayResult { Win, Lose, Unfinished };
+
+struct PlayOutcome {
+    PlayResult m_result = PlayResult::Unfinished;
+    /// Why: "fight", "accident", "wall crossed", "not accepted", "never started", "time out"…
+    std::string m_reason;
+    std::int64_t m_frame = 0;
+    const char* ResultName() const;
+};
+
+class LevelPlayer {
+public:
+    /// A World of its own, stepped at `step` seconds a frame, with the stage built from `store`.
+    [[nodiscard]] static std::unique_ptr<LevelPlayer> Create(eng::AssetStore& store, std::string& error,
+                                                             float step = 1.0f / 60.0f);
+    ~LevelPlayer();
+
+    /// Puts level number `number` (or the template `name`) on stage; runs no frame.
+    [[nodiscard]] bool LoadNumber(int number, std::string& error);
+    [[nodiscard]] bool LoadTemplate(const std::string& name, std::string& error);
+
+    /// Runs the commands, then until the level ends (or the time limit of a "run" or 30 s).
+    PlayOutcome Run(const std::vector<PointerCommand>& commands);
+    /// Traces every route of the level's LevelSolution in order and runs until the level ends; the reason
+    /// of a failure says which route went wrong.
+    PlayOutcome PlaySolution(float traceSpeed = 12.0f);
+
+    eng::HeadlessApp& App() { return *m_app; }
+    EventRecorder& Recorder() { return *m_recorder; }
+    LevelStage& Stage() { return *m_stage; }
+    /// Frames stepped since the level was loaded.
+    std::int64_t FramesRun() const { return m_frames; }
+    void SetEventSink(std::function<void(const HubEvent&)> sink) { m_sink = std::move(sink); }
+
+private:
+    LevelPlayer() = default;
+    void Frame();
+    bool Ended() const;
+    PlayOutcome Outcome(const std::string& fallbackReason) const;
+    void RunFor(float seconds);
+    void Trace(const std::vector<eng::Vector2>& points, float speed);
+
+    std::unique_ptr<eng::HeadlessApp> m_app;
+    std::unique_ptr<EventRecorder> m_recorder;
+    std::unique_ptr<LevelStage> m_stage;
+    std::function<void(const HubEvent&)> m_sink;
+    std::int64_t m_frames = 0;
+};
+
+} // namespace loo::tools
