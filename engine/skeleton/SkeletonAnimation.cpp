@@ -25,6 +25,7 @@ void SkeletonPlayback::Build(const SkeletonSetup& setup, std::string_view owner)
                        setup.m_initialSkin, "\"; it wears the default skin");
         }
     }
+    MeasureSetupPose();
     if (!setup.m_startingAnimation.empty()) {
         SetAnimationResult started = m_state->SetAnimation(setup.m_startingAnimation, setup.m_startingLoop);
         if (!started)
@@ -40,6 +41,7 @@ void SkeletonPlayback::Reset() {
     // the state first: its entries point into the data the skeleton also holds
     m_state.reset();
     m_skeleton.reset();
+    m_setupBounds.reset();
     PoseChanged();
 }
 
@@ -92,7 +94,7 @@ void SkeletonPlayback::AdvanceFrame(float timeScale, bool unscaledTime, std::str
     if (!(timeScale >= 0) || !std::isfinite(timeScale)) {
         if (!m_reportedTimeScale)
             Log::Error("skeleton of \"", owner, "\": time scale ", timeScale,
-                       " is not a number of 0 or more; the pose holds");
+                       " is negative or not a number; the pose holds until it is set right");
         m_reportedTimeScale = true;
         return;
     }
@@ -107,30 +109,109 @@ void SkeletonPlayback::UpdateWorldTransform() {
     PoseChanged();
 }
 
+namespace {
+/// Bounds of a shape drawn through `m`, outline and stroke included. Exact for rotated curves and round
+/// rectangles, where mapping the shape's own box would grow the box (and shrink a UI skeleton fitted by it).
+std::optional<Rect> MappedShapeBounds(const Shape& shape, const Affine2& m) {
+    // the tessellator draws widths scaled by the square root of the area scale, evenly in every direction
+    const float widthScale = std::sqrt(std::fabs(m.Determinant()));
+    float grow = shape.m_outlineWidth > 0 ? shape.m_outlineWidth * 0.5f * widthScale : 0.0f;
+    // half extents of the unit disc mapped by m
+    const float discX = std::sqrt(m.a * m.a + m.b * m.b), discY = std::sqrt(m.c * m.c + m.d * m.d);
+    Vector2 lo, hi;
+    switch (shape.m_kind) {
+    case ShapeKind::Polygon:
+    case ShapeKind::Polyline: {
+        if (shape.m_points.empty())
+            return std::nullopt;
+        lo = hi = m.TransformPoint(shape.m_points.front());
+        for (Vector2 p : shape.m_points) {
+            const Vector2 q = m.TransformPoint(p);
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        if (shape.m_kind == ShapeKind::Polyline)
+            grow = std::max(shape.m_strokeWidth, 0.0f) * 0.5f * widthScale;
+        break;
+    }
+    case ShapeKind::Circle: {
+        const float r = std::fabs(shape.m_radius);
+        const Vector2 c = m.TransformPoint(shape.m_center), half{r * discX, r * discY};
+        lo = c - half;
+        hi = c + half;
+        break;
+    }
+    case ShapeKind::Ellipse: {
+        const float rx = shape.m_radii.x, ry = shape.m_radii.y;
+        const Vector2 c = m.TransformPoint(shape.m_center);
+        const Vector2 half{std::sqrt(m.a * rx * m.a * rx + m.b * ry * m.b * ry),
+                           std::sqrt(m.c * rx * m.c * rx + m.d * ry * m.d * ry)};
+        lo = c - half;
+        hi = c + half;
+        break;
+    }
+    case ShapeKind::RoundRect: {
+        // the inner rectangle swept by a disc of the corner radius (at most half the shorter side)
+        const float hw = std::fabs(shape.m_size.x) * 0.5f, hh = std::fabs(shape.m_size.y) * 0.5f;
+        const float r = shape.m_cornerRadius < 0 ? 0.0f : std::min(shape.m_cornerRadius, std::min(hw, hh));
+        const float ix = hw - r, iy = hh - r;
+        const Vector2 c = m.TransformPoint(shape.m_center);
+        const Vector2 half{std::fabs(m.a) * ix + std::fabs(m.b) * iy + r * discX,
+                           std::fabs(m.c) * ix + std::fabs(m.d) * iy + r * discY};
+        lo = c - half;
+        hi = c + half;
+        break;
+    }
+    }
+    lo -= Vector2{grow, grow};
+    hi += Vector2{grow, grow};
+    return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+/// Union of the bounds of every shape the skeleton shows, in its own space.
+std::optional<Rect> AttachmentBounds(const Skeleton& skeleton) {
+    bool any = false;
+    Vector2 lo{}, hi{};
+    for (const DrawnAttachment& drawn : skeleton.VisibleAttachments()) {
+        for (const Shape& shape : drawn.Shapes()) {
+            const std::optional<Rect> r = MappedShapeBounds(shape, drawn.m_world);
+            if (!r)
+                continue;
+            if (!any) {
+                lo = {r->x, r->y};
+                hi = {r->x + r->width, r->y + r->height};
+                any = true;
+            } else {
+                lo = {std::min(lo.x, r->x), std::min(lo.y, r->y)};
+                hi = {std::max(hi.x, r->x + r->width), std::max(hi.y, r->y + r->height)};
+            }
+        }
+    }
+    return any ? std::optional<Rect>(Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}) : std::nullopt;
+}
+} // namespace
+
 std::optional<Rect> SkeletonPlayback::LocalBounds() const {
     if (!IsBuilt())
         return std::nullopt;
     if (m_boundsValid && m_boundsFrame == Time::FrameCount())
         return m_bounds;
-    bool any = false;
-    Vector2 lo{}, hi{};
-    for (const DrawnAttachment& drawn : m_skeleton->VisibleAttachments()) {
-        for (const Shape& shape : drawn.Shapes()) {
-            const Rect r = TransformBounds(drawn.m_world, ShapeBounds(shape));
-            if (!any) {
-                lo = {r.x, r.y};
-                hi = {r.x + r.width, r.y + r.height};
-                any = true;
-            } else {
-                lo = {std::min(lo.x, r.x), std::min(lo.y, r.y)};
-                hi = {std::max(hi.x, r.x + r.width), std::max(hi.y, r.y + r.height)};
-            }
-        }
-    }
-    m_bounds = any ? std::optional<Rect>(Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}) : std::nullopt;
+    m_bounds = AttachmentBounds(*m_skeleton);
     m_boundsValid = true;
     m_boundsFrame = Time::FrameCount();
     return m_bounds;
+}
+
+void SkeletonPlayback::MeasureSetupPose() {
+    if (!IsBuilt()) {
+        m_setupBounds.reset();
+        return;
+    }
+    // a second skeleton in setup pose, so that the one on show keeps its pose; the skin outlives it
+    Skeleton setup(m_skeleton->SharedData());
+    setup.SetSkin(m_skeleton->GetSkin());
+    setup.UpdateWorldTransform();
+    m_setupBounds = AttachmentBounds(setup);
 }
 
 void SkeletonPlayback::Draw(Tessellator& tessellator, const Affine2& skeletonToOutput,

@@ -1,17 +1,20 @@
 #pragma once
 // Skeletons in the scene. SkeletonAnimation draws a skeletal character in the world, sorted with the other
 // renderers; SkeletonGraphic (SkeletonGraphic.hpp) draws one on the UI canvas. Both hold a Skeleton and an
-// AnimationState over one shared SkeletonData through a SkeletonPlayback, and both declare the same fields
-// for templates:
+// AnimationState over one shared SkeletonData through a SkeletonPlayback, and both declare these fields for
+// templates (the UI one takes its tint from the Graphic's "color" instead of "m_color", and has no sorting):
 //
+// clang-format off
 //   {"type": "SkeletonAnimation", "fields": {
-//      "m_skeletonData": {"asset": "skeletons/character"},   // the "skeleton" asset kind
-//      (SkeletonAssets.hpp) "m_initialSkin": "red",              // a skin of the data; "" wears only the
-//      default skin "m_startingAnimation": "idle",       // "" starts in setup pose "m_startingLoop": true,
-//      "m_timeScale": 1,                    // multiplies time; 0 freezes; never negative
-//      "m_unscaledTime": false,             // true: real time, so it moves while the game is paused
-//      "m_color": "#ffffff",                // multiplies the skeleton's own tint (GetSkeleton().m_color)
-//      "sortingLayer": "Default", "sortingOrder": 0}}      // SkeletonAnimation only
+//      "m_skeletonData": {"asset": "skeletons/character"},  // the "skeleton" asset kind (SkeletonAssets.hpp)
+//      "m_initialSkin": "red",          // a skin of the data; "" wears only the default skin
+//      "m_startingAnimation": "idle",   // "" starts in setup pose
+//      "m_startingLoop": true,
+//      "m_timeScale": 1,                // multiplies time; 0 freezes; never negative
+//      "m_unscaledTime": false,         // true: real time, so it moves while the game is paused
+//      "m_color": "#ffffff",            // multiplies the skeleton's own tint (GetSkeleton().m_color)
+//      "sortingLayer": "Default", "sortingOrder": 0}}
+// clang-format on
 //
 // Lifecycle: Awake builds the skeleton (skin, starting animation, one Apply), so the first frame drawn is
 // already posed. Update advances the state by the frame's delta × m_timeScale, raising the state's
@@ -84,6 +87,12 @@ public:
     /// Bounds, in the skeleton's space, of the shapes of every visible attachment (outlines included);
     /// nothing when no attachment shows. Cached until the pose changes or the frame moves on.
     std::optional<Rect> LocalBounds() const;
+    /// Bounds of the setup pose in the skin worn when it was last measured (at Build, or MeasureSetupPose):
+    /// a size that does not change while animations play, measured unflipped (m_scaleX = m_scaleY = 1).
+    /// Nothing when that pose shows no attachment.
+    std::optional<Rect> SetupBounds() const { return m_setupBounds; }
+    /// Measures the setup pose again in the skin worn now (after dressing in code).
+    void MeasureSetupPose();
 
     /// Appends every visible attachment's shapes, in draw order, mapped by `skeletonToOutput` × the
     /// attachment's world transform and tinted by its slot colour × the skeleton's tint × `style`'s tint.
@@ -95,6 +104,7 @@ private:
 
     std::optional<Skeleton> m_skeleton;
     std::optional<AnimationState> m_state;
+    std::optional<Rect> m_setupBounds;
     mutable std::optional<Rect> m_bounds;
     mutable bool m_boundsValid = false;
     mutable std::int64_t m_boundsFrame = -1;

@@ -1,6 +1,7 @@
 #include "engine/skeleton/SkeletonAssets.hpp"
 
 #include "engine/skeleton/SkeletonAnimation.hpp"
+#include "engine/skeleton/SkeletonGraphic.hpp"
 
 #include <string>
 
@@ -34,6 +35,7 @@ void RegisterSkeletonAssets() {
 
 void RegisterSkeletonTypes() {
     RegisterType<SkeletonAnimation>();
+    RegisterType<SkeletonGraphic>();
 }
 
 } // namespace eng

@@ -1,6 +1,8 @@
 #include "SkeletonTestSupport.hpp"
 
 #include "engine/render/RenderSystem.hpp"
+#include "engine/skeleton/SkeletonGraphic.hpp"
+#include "engine/ui/Ui.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,22 @@ const char* const kHeroTemplate = R"({
   ]
 })";
 
+const char* const kPopupTemplate = R"({
+  "name": "WinPopup",
+  "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "character", "components": [
+      {"type": "RectTransform", "fields": {"sizeDelta": [400, 600]}},
+      {"type": "SkeletonGraphic", "fields": {
+        "m_skeletonData": {"asset": "skeletons/test_character"},
+        "m_initialSkin": "red",
+        "m_startingAnimation": "win",
+        "m_unscaledTime": true,
+        "color": "#ffffffc0",
+        "raycastTarget": false}}]}
+  ]
+})";
+
 bool HasLine(const std::vector<std::string>& lines, std::initializer_list<std::string_view> parts) {
     for (const std::string& line : lines) {
         bool all = true;
@@ -50,6 +68,7 @@ protected:
     void SetUp() override {
         eng::RegisterCoreTypes();
         eng::RegisterRenderTypes();
+        eng::RegisterUiTypes();
         eng::RegisterSkeletonTypes();
         eng::RegisterSkeletonAssets();
     }
@@ -111,6 +130,25 @@ TEST_F(SkeletonAssetsTest, ATemplateInstantiatesASkeletonWithItsFields) {
     auto* twin = other.m_object->GetComponent<SkeletonAnimation>();
     EXPECT_EQ(&twin->GetSkeleton().Data(), &skeleton.Data());
     EXPECT_NE(&twin->GetSkeleton(), &hero->GetSkeleton());
+}
+
+TEST_F(SkeletonAssetsTest, APopupTemplateInstantiatesAUiSkeleton) {
+    auto files = Content();
+    ASSERT_TRUE(files->Add("popups/win.json", kPopupTemplate));
+    eng::AssetStore store(files);
+
+    eng::InstantiateResult made = store.Instantiate("popups/win");
+    ASSERT_TRUE(made.Ok()) << made.ErrorText();
+    auto* graphic = made.m_object->GetComponentInChildren<eng::SkeletonGraphic>();
+    ASSERT_NE(graphic, nullptr);
+    EXPECT_TRUE(graphic->m_unscaledTime);
+    EXPECT_FALSE(graphic->IsRaycastTarget());
+    EXPECT_NEAR(graphic->GetAlpha(), 192 / 255.0f, 1e-6f);
+    ASSERT_TRUE(graphic->HasSkeleton());
+    EXPECT_EQ(graphic->GetSkeleton().GetSkin(), graphic->GetSkeleton().Data().FindSkin("red"));
+    ASSERT_NE(graphic->GetAnimationState().GetCurrent(), nullptr);
+    EXPECT_EQ(graphic->GetAnimationState().GetCurrent()->GetAnimation().m_name, "win");
+    EXPECT_TRUE(graphic->SkeletonToLocal(graphic->GetComponent<eng::RectTransform>()->GetRect()).has_value());
 }
 
 TEST_F(SkeletonAssetsTest, RefusesTemplatesWhoseSkeletonIsMissingOrBroken) {
