@@ -23,6 +23,7 @@ bool OpenToolContext(ToolContext& context, std::string& error);
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
+int RunShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
 
 } // namespace loo::tools

@@ -21,6 +21,9 @@ commands:
                              LEVEL is a level number (0 is the first) or a template name (levels/level-01)
   check-levels               play every level of the catalogue along its solution routes; report each
                              level's result and the speed of the whole run; exit 1 if any level fails
+  shot LEVEL --out FILE.png  render a level to PNG with no display: by default along its solution,
+                             --at SECONDS after the run started (default 1); or --script FILE;
+                             --size WxH (default 1080x1920)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
                              P / Left the previous one, Esc quits (window options: --window WxH,
                              --fullscreen, --max-frames N, --screenshot-after N FILE)
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
     const std::string command = rest.front();
     rest.erase(rest.begin());
     std::string error;
-    if (command != "play" && command != "check-levels" && command != "preview") {
+    if (command != "play" && command != "check-levels" && command != "preview" && command != "shot") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
     }
     if (command == "play")
         return loo::tools::RunPlay(context, rest);
+    if (command == "shot")
+        return loo::tools::RunShot(context, rest);
     if (command == "preview")
         return loo::tools::RunPreview(context, rest);
     return loo::tools::RunCheckLevels(context, rest);

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
+#include "engine/render/RenderSystem.hpp"
 
 #include <sys/resource.h>
 
@@ -144,6 +145,80 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
         count - failures, count, static_cast<long long>(frames), simulated, wall,
         wall > 0 ? frames / wall : 0.0, wall > 0 ? simulated / wall : 0.0, PeakMemoryMb());
     return failures == 0 ? 0 : 1;
+}
+
+int RunShot(ToolContext& context, const std::vector<std::string>& args) {
+    std::string level, out, scriptPath;
+    float at = 1.0f;
+    int width = 1080, height = 1920;
+    bool solution = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto next = [&]() -> const std::string& {
+            static const std::string none;
+            return i + 1 < args.size() ? args[++i] : none;
+        };
+        if (a == "--out")
+            out = next();
+        else if (a == "--at")
+            at = std::stof(next());
+        else if (a == "--script") {
+            scriptPath = next();
+            solution = false;
+        } else if (a == "--size") {
+            const std::string& size = next();
+            if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+                std::fprintf(stderr, "looline-tool shot: --size takes WxH, got \"%s\"\n", size.c_str());
+                return 2;
+            }
+        } else if (level.empty())
+            level = a;
+        else {
+            std::fprintf(stderr, "looline-tool shot: unexpected argument \"%s\"\n", a.c_str());
+            return 2;
+        }
+    }
+    if (level.empty() || out.empty()) {
+        std::fputs(
+            "usage: looline-tool shot LEVEL --out FILE.png [--at SECONDS] [--script FILE] [--size WxH]\n",
+            stderr);
+        return 2;
+    }
+    std::string error;
+    auto player = LevelPlayer::Create(*context.m_store, error);
+    if (!player) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int number = 0;
+    bool loaded =
+        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (solution) {
+        PlayOutcome o = player->PlaySolutionUntil(at);
+        std::printf("after %.2f s of the run: %s (%s)\n", at, o.ResultName(), o.m_reason.c_str());
+    } else {
+        std::ifstream in(scriptPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto script = ParsePointerScript(text.str(), scriptPath);
+        if (!in || !script.Ok()) {
+            std::fprintf(stderr, "%s\n",
+                         in ? script.m_errors.front().c_str() : ("cannot read " + scriptPath).c_str());
+            return 1;
+        }
+        script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
+        player->Run(script.m_commands);
+    }
+    if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
 }
 
 } // namespace loo::tools

@@ -265,17 +265,17 @@ PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
     return Outcome("time out");
 }
 
-PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
+PlayOutcome LevelPlayer::TraceSolution(float traceSpeed, bool& traced) {
+    traced = false;
     if (m_frames == 0)
         Frame();
     eng::GameObject* level = m_stage->Level();
     LevelSolution* solution = level ? level->GetComponentInChildren<LevelSolution>(true) : nullptr;
+    PlayOutcome o;
     if (!solution || solution->m_routes.empty()) {
-        PlayOutcome o;
         o.m_reason = "no solution routes";
         return o;
     }
-    BoardManager* board = level->GetComponentInChildren<BoardManager>(true);
     for (std::size_t r = 0; r < solution->m_routes.size(); ++r) {
         const SolutionRoute& route = solution->m_routes[r];
         if (route.m_delay > 0)
@@ -290,7 +290,6 @@ PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
         const int endsBefore = m_recorder->Count("EndDraw");
         Trace(points, traceSpeed);
         const std::string which = "route " + std::to_string(r + 1);
-        PlayOutcome o;
         o.m_frame = eng::Time::FrameCount();
         if (m_recorder->Count("ActivePlayer") == selectedBefore) {
             o.m_reason = which + ": no character at its first point";
@@ -307,10 +306,27 @@ PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
         // let the two-frame reset after the lift pass before the next route
         Frame();
         Frame();
-        (void)board;
     }
+    traced = true;
+    return o;
+}
+
+PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
+    bool traced = false;
+    PlayOutcome o = TraceSolution(traceSpeed, traced);
+    if (!traced)
+        return o;
     RunFor(kDefaultRunLimit);
     return Outcome("time out");
+}
+
+PlayOutcome LevelPlayer::PlaySolutionUntil(float secondsAfterStart, float traceSpeed) {
+    bool traced = false;
+    PlayOutcome o = TraceSolution(traceSpeed, traced);
+    if (!traced)
+        return o;
+    RunFor(secondsAfterStart);
+    return Outcome("still running");
 }
 
 } // namespace loo::tools

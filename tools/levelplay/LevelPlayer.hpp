@@ -71,6 +71,9 @@ public:
     /// Traces every route of the level's LevelSolution in order and runs until the level ends; the reason
     /// of a failure says which route went wrong.
     PlayOutcome PlaySolution(float traceSpeed = 12.0f);
+    /// The same, but stops `secondsAfterStart` seconds of game time after the run started (for pictures of
+    /// a level mid-run); the outcome is unfinished when the level has not ended by then.
+    PlayOutcome PlaySolutionUntil(float secondsAfterStart, float traceSpeed = 12.0f);
 
     eng::HeadlessApp& App() { return *m_app; }
     EventRecorder& Recorder() { return *m_recorder; }
@@ -86,6 +89,7 @@ private:
     PlayOutcome Outcome(const std::string& fallbackReason) const;
     void RunFor(float seconds);
     void Trace(const std::vector<eng::Vector2>& points, float speed);
+    PlayOutcome TraceSolution(float traceSpeed, bool& traced);
 
     std::unique_ptr<eng::HeadlessApp> m_app;
     std::unique_ptr<EventRecorder> m_recorder;
