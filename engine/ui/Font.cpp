@@ -1,0 +1,81 @@
+#include "engine/ui/Font.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <climits>
+
+namespace eng {
+
+std::shared_ptr<const Font> Font::FromBytes(std::string bytes, std::string name, std::string& error) {
+    if (bytes.empty()) {
+        error = name + ": the font file is empty";
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = name + ": the font file is too large";
+        return nullptr;
+    }
+    // SDL_ttf counts its initialisations; every Font holds one until it goes
+    if (TTF_Init() != 0) {
+        error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
+        return nullptr;
+    }
+    std::shared_ptr<Font> font(new Font(std::move(bytes), std::move(name)));
+    if (!font->Get(16)) {
+        error = font->m_name + ": not a font that SDL_ttf can read (" + TTF_GetError() + ")";
+        return nullptr;
+    }
+    return font;
+}
+
+Font::~Font() {
+    for (auto& [key, font] : m_open)
+        if (font)
+            TTF_CloseFont(font);
+    m_open.clear();
+    TTF_Quit();
+}
+
+TTF_Font* Font::Get(int pixelSize, int outline) const {
+    if (pixelSize < 1 || outline < 0)
+        return nullptr;
+    const auto key = std::make_pair(pixelSize, outline);
+    if (auto it = m_open.find(key); it != m_open.end())
+        return it->second;
+    TTF_Font* font = nullptr;
+    if (SDL_RWops* rw = SDL_RWFromConstMem(m_bytes.data(), static_cast<int>(m_bytes.size()))) {
+        // the bytes stay with this Font, so SDL_ttf may read glyphs from them for as long as the font is open
+        font = TTF_OpenFontRW(rw, 1, pixelSize);
+    }
+    if (!font) {
+        Log::Error("ui: cannot open the font ", m_name, " at ", pixelSize, " pixels: ", TTF_GetError());
+    } else if (outline > 0) {
+        TTF_SetFontOutline(font, outline);
+    }
+    // a failure is kept too, so that it is logged once rather than every frame
+    m_open.emplace(key, font);
+    return font;
+}
+
+int Font::MeasureWidth(int pixelSize, std::string_view text) const {
+    TTF_Font* font = Get(pixelSize);
+    if (!font || text.empty())
+        return 0;
+    m_scratch.assign(text);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, m_scratch.c_str(), &w, &h) != 0)
+        return 0;
+    return w;
+}
+
+int Font::LineSkip(int pixelSize) const {
+    TTF_Font* font = Get(pixelSize);
+    return font ? TTF_FontLineSkip(font) : 0;
+}
+
+int Font::LineHeight(int pixelSize) const {
+    TTF_Font* font = Get(pixelSize);
+    return font ? TTF_FontHeight(font) : 0;
+}
+
+} // namespace eng
