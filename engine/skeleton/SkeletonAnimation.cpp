@@ -254,6 +254,13 @@ void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data
 void SkeletonAnimation::Build() {
     m_playback.Build({m_skeletonData, m_initialSkin, m_startingAnimation, m_startingLoop},
                      GetGameObject().GetName());
+    if (!m_playback.IsBuilt())
+        return;
+    // the state is ours, so the handler never outlives this component
+    m_playback.GetAnimationState().m_onComplete.Add([this](const TrackEntry&) {
+        if (m_destroyOnComplete)
+            Destroy(&GetGameObject());
+    });
 }
 
 void SkeletonAnimation::Awake() {

@@ -12,6 +12,7 @@
 //      "m_startingLoop": true,
 //      "m_timeScale": 1,                // multiplies time; 0 freezes; never negative
 //      "m_unscaledTime": false,         // true: real time, so it moves while the game is paused
+//      "m_destroyOnComplete": false,    // true: the object goes at the first completion (effects)
 //      "m_color": "#ffffff",            // multiplies the skeleton's own tint (GetSkeleton().m_color)
 //      "sortingLayer": "Default", "sortingOrder": 0}}
 // clang-format on
@@ -22,8 +23,8 @@
 // computes the world transform once more, so a flip (GetSkeleton().m_scaleX = -1) or a bone moved by game
 // code later in the frame shows in this frame's drawing.
 //
-// A completion is the AnimationState's event: an effect that goes away after playing once subscribes in
-// its Awake (after the skeleton's) and destroys its object from the handler:
+// A completion is the AnimationState's event. An effect that goes away after playing once sets
+// m_destroyOnComplete; game code that reacts otherwise subscribes in its Awake (after the skeleton's), e.g.
 //
 //   skeleton->GetAnimationState().m_onComplete.Add([self = eng::Ref<GameObject>(&obj)](const TrackEntry&) {
 //       if (self) eng::Destroy(self.Get());
@@ -126,6 +127,9 @@ public:
     float m_timeScale = 1;
     /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
     bool m_unscaledTime = false;
+    /// Destroys the object at the first completion of any animation it plays: effects that play once (a
+    /// looping animation counts its first cycle). Read at each completion.
+    bool m_destroyOnComplete = false;
     /// Multiplies the skeleton's own tint when drawing.
     Color m_color = Color::White();
 
@@ -156,6 +160,7 @@ public:
             .Field("m_startingLoop", &SkeletonAnimation::m_startingLoop)
             .Field("m_timeScale", &SkeletonAnimation::m_timeScale)
             .Field("m_unscaledTime", &SkeletonAnimation::m_unscaledTime)
+            .Field("m_destroyOnComplete", &SkeletonAnimation::m_destroyOnComplete)
             .Field("m_color", &SkeletonAnimation::m_color);
     }
 

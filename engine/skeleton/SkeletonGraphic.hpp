@@ -35,6 +35,9 @@ public:
     float m_timeScale = 1;
     /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
     bool m_unscaledTime = false;
+    /// Destroys the object at the first completion of any animation it plays: effects that play once (a
+    /// looping animation counts its first cycle). Read at each completion.
+    bool m_destroyOnComplete = false;
 
     /// Whether there is a skeleton (there is none without skeleton data).
     bool HasSkeleton() const { return m_playback.IsBuilt(); }
@@ -66,7 +69,8 @@ public:
             .Field("m_startingAnimation", &SkeletonGraphic::m_startingAnimation)
             .Field("m_startingLoop", &SkeletonGraphic::m_startingLoop)
             .Field("m_timeScale", &SkeletonGraphic::m_timeScale)
-            .Field("m_unscaledTime", &SkeletonGraphic::m_unscaledTime);
+            .Field("m_unscaledTime", &SkeletonGraphic::m_unscaledTime)
+            .Field("m_destroyOnComplete", &SkeletonGraphic::m_destroyOnComplete);
     }
 
 private:

@@ -200,6 +200,25 @@ TEST_F(SkeletonAnimationTest, AnEffectDestroysItselfAtItsFirstCompletion) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(SkeletonAnimationTest, AnEffectMarkedToGoLeavesAfterItsFirstCycle) {
+    // looping on purpose: the first completion of any animation ends the effect
+    auto object = std::make_unique<eng::GameObject>("smoke");
+    auto* smoke = object->AddComponent<SkeletonAnimation>();
+    smoke->m_skeletonData = Character();
+    smoke->m_startingAnimation = "run";
+    smoke->m_destroyOnComplete = true;
+    m_world.Adopt(std::move(object));
+    eng::Ref<SkeletonAnimation> alive(smoke);
+    SkeletonAnimation* stays = AddCharacter(m_world, {}, "stays");
+
+    m_app.Frames(27);
+    EXPECT_TRUE(alive);
+    m_app.Frames(6);
+    EXPECT_FALSE(alive);
+    EXPECT_NE(m_world.FindByName("stays"), nullptr);
+    EXPECT_EQ(stays->GetAnimationState().GetCurrent()->CompletedLoops(), 1);
+}
+
 TEST_F(SkeletonAnimationTest, CompletesEveryCycleOfALoop) {
     SkeletonAnimation* hero = AddCharacter(m_world, {});
     int completions = 0;
