@@ -21,10 +21,13 @@ std::shared_ptr<const Font> Font::FromBytes(std::string bytes, std::string name,
         return nullptr;
     }
     std::shared_ptr<Font> font(new Font(std::move(bytes), std::move(name)));
-    if (!font->Get(16)) {
+    // a trial opening, so that bad bytes are the loader's error rather than a log line at the first draw
+    TTF_Font* trial = font->Open(16, 0);
+    if (!trial) {
         error = font->m_name + ": not a font that SDL_ttf can read (" + TTF_GetError() + ")";
         return nullptr;
     }
+    font->m_open.emplace(std::make_pair(16, 0), trial);
     return font;
 }
 
@@ -42,18 +45,22 @@ TTF_Font* Font::Get(int pixelSize, int outline) const {
     const auto key = std::make_pair(pixelSize, outline);
     if (auto it = m_open.find(key); it != m_open.end())
         return it->second;
-    TTF_Font* font = nullptr;
-    if (SDL_RWops* rw = SDL_RWFromConstMem(m_bytes.data(), static_cast<int>(m_bytes.size()))) {
-        // the bytes stay with this Font, so SDL_ttf may read glyphs from them for as long as the font is open
-        font = TTF_OpenFontRW(rw, 1, pixelSize);
-    }
-    if (!font) {
+    TTF_Font* font = Open(pixelSize, outline);
+    if (!font)
         Log::Error("ui: cannot open the font ", m_name, " at ", pixelSize, " pixels: ", TTF_GetError());
-    } else if (outline > 0) {
-        TTF_SetFontOutline(font, outline);
-    }
     // a failure is kept too, so that it is logged once rather than every frame
     m_open.emplace(key, font);
+    return font;
+}
+
+TTF_Font* Font::Open(int pixelSize, int outline) const {
+    SDL_RWops* rw = SDL_RWFromConstMem(m_bytes.data(), static_cast<int>(m_bytes.size()));
+    if (!rw)
+        return nullptr;
+    // the bytes stay with this Font, so SDL_ttf may read glyphs from them for as long as the font is open
+    TTF_Font* font = TTF_OpenFontRW(rw, 1, pixelSize);
+    if (font && outline > 0)
+        TTF_SetFontOutline(font, outline);
     return font;
 }
 

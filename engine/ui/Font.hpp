@@ -38,6 +38,7 @@ public:
 
 private:
     Font(std::string bytes, std::string name) : m_bytes(std::move(bytes)), m_name(std::move(name)) {}
+    TTF_Font* Open(int pixelSize, int outline) const;
 
     std::string m_bytes;
     std::string m_name;
