@@ -1,0 +1,77 @@
+#include "platform/analytics/Analytics.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+std::filesystem::path FreshDir() {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() / ("looline-analytics-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::vector<nlohmann::ordered_json> ReadLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::ordered_json> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(nlohmann::ordered_json::parse(line));
+    return out;
+}
+
+} // namespace
+
+TEST(LocalAnalytics, AppendsOneJsonLinePerEventWithItsParametersInOrder) {
+    auto dir = FreshDir();
+    {
+        plat::LocalAnalytics analytics(dir / "analytics.jsonl");
+        analytics.LogEvent("LEVEL_START", "game_level", std::int64_t{3});
+        analytics.LogEvent("BUY_THEME", {{"deco_name", std::string("beach")}, {"deco_id", std::string("7")}});
+        analytics.LogEvent("LOADING_START");
+    }
+    {
+        // a second run appends, it does not overwrite
+        plat::LocalAnalytics analytics(dir / "analytics.jsonl");
+        analytics.LogEvent("LOADING_FINISH");
+    }
+    auto lines = ReadLines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["event"], "LEVEL_START");
+    EXPECT_EQ(lines[0]["params"]["game_level"], 3);
+    EXPECT_EQ(lines[1]["params"].begin().key(), "deco_name");
+    EXPECT_EQ(lines[3]["event"], "LOADING_FINISH");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LocalAttribution, KeepsEventsUntilStartedAndRefusesToStartWithoutAKey) {
+    auto dir = FreshDir();
+    plat::LocalAttribution attribution(dir / "attribution.jsonl");
+    attribution.TrackEvent("LEVEL_START", {{"game_level", "0"}});
+    attribution.Start("", "com.looline.game");
+    EXPECT_FALSE(attribution.IsStarted());
+    EXPECT_FALSE(std::filesystem::exists(dir / "attribution.jsonl"));
+    attribution.Start("key", "com.looline.game");
+    EXPECT_TRUE(attribution.IsStarted());
+    attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}});
+    auto lines = ReadLines(dir / "attribution.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "LEVEL_START");
+    EXPECT_EQ(lines[1]["values"]["game_level"], "0");
+    // the key is the publisher's secret: never written
+    std::ifstream in(dir / "attribution.jsonl");
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all.find("\"key\""), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LocalAnalytics, AnUnwritableFileKeepsTheGameGoing) {
+    plat::LocalAnalytics analytics("/proc/looline-cannot-write-here/analytics.jsonl");
+    analytics.LogEvent("LEVEL_START");
+    SUCCEED();
+}
