@@ -44,7 +44,7 @@ FileResult RenderFile(const std::filesystem::path& recipe, const std::filesystem
     if (!parsed)
         return {parsed.Message()};
     const RenderedClip clip = Render(*parsed.m_recipe, options);
-    return WriteBytes(wav, WriteWav(clip.m_pcm));
+    return WriteBytes(wav, eng::WriteWav(clip.m_pcm));
 }
 
 RecipeList ListRecipes(const std::filesystem::path& dir) {

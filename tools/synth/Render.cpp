@@ -268,6 +268,7 @@ RenderedClip Render(const Recipe& recipe, const RenderOptions& options) {
     clip.m_peak = peak * gain;
     clip.m_pcm.m_sampleRate = rate;
     clip.m_pcm.m_channels = 1;
+    clip.m_pcm.m_bitsPerSample = 16;
     clip.m_pcm.m_samples.resize(frames);
     for (std::size_t n = 0; n < frames; ++n)
         clip.m_pcm.m_samples[n] = static_cast<std::int16_t>(std::lround(SoftClip(mix[n] * gain) * 32767.0));

@@ -61,7 +61,7 @@
 // point cannot click as long as a note sounding across it is itself continuous there (a tone held through
 // the whole loop needs a whole number of cycles). No fade is applied to a loop.
 
-#include "tools/synth/Wav.hpp"
+#include "engine/audio/Wav.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +75,8 @@ namespace synth {
 inline constexpr int kDefaultSampleRate = 44100;
 inline constexpr int kMinSampleRate = 8000;
 inline constexpr int kMaxSampleRate = 192000;
+static_assert(kMaxSampleRate <= eng::kMaximumWavSampleRate,
+              "the game must be able to load every rate rendered");
 /// The longest clip a recipe may describe, in seconds.
 inline constexpr double kMaxClipSeconds = 60.0;
 
@@ -173,8 +175,8 @@ struct RenderOptions {
 };
 
 struct RenderedClip {
-    /// Mono.
-    Pcm m_pcm;
+    /// Mono, 16 bits, at the rendering rate: what eng::WriteWav stores as it is.
+    eng::WavData m_pcm;
     /// Highest absolute value of the mix after the master gain, before the soft clipper (1 = full scale).
     double m_peak = 0;
 };

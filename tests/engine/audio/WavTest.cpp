@@ -222,6 +222,26 @@ TEST(Wav, RoundTripsSixteenBitStereo) {
     EXPECT_EQ(back.m_data.m_samples, wav.m_samples);
 }
 
+TEST(Wav, WritesTheCanonicalFortyFourByteHeader) {
+    WavData wav;
+    wav.m_sampleRate = 22050;
+    wav.m_channels = 2;
+    wav.m_samples = {0, -1, 32767, -32768, 1234, -4321};
+    const Bytes bytes = WriteWav(wav);
+    ASSERT_EQ(bytes.size(), 44u + 12u);
+    const Bytes header(bytes.begin(), bytes.begin() + 44);
+    const Bytes expected = {'R',  'I',  'F',  'F', 48,  0,   0,   0,   'W', 'A', 'V',  'E',  'f', 'm',
+                            't',  ' ',  16,   0,   0,   0,   1,   0,   2,   0,   0x22, 0x56, 0,   0, // 22050
+                            0x88, 0x58, 0x01, 0, // 22050 * 4
+                            4,    0,    16,   0,   'd', 'a', 't', 'a', 12,  0,   0,    0};
+    EXPECT_EQ(header, expected);
+    // Samples are little-endian: 32767 then -32768.
+    EXPECT_EQ(bytes[48], 0xff);
+    EXPECT_EQ(bytes[49], 0x7f);
+    EXPECT_EQ(bytes[50], 0x00);
+    EXPECT_EQ(bytes[51], 0x80);
+}
+
 TEST(Wav, RoundTripsEightBitMonoOfOddLengthThroughAPadByte) {
     WavData wav;
     wav.m_sampleRate = 22050;

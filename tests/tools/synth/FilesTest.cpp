@@ -45,10 +45,13 @@ TEST_F(SynthFiles, RendersEveryGoodRecipeAndNamesEveryBadOne) {
     std::ifstream in(batch.m_written[0], std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    synth::WavResult wav = synth::ReadWav(bytes, "pop.wav");
+    // Read back with the game's own loader: what the build writes is what the game accepts.
+    eng::WavResult wav = eng::ReadWav(bytes, "pop.wav");
     ASSERT_TRUE(wav) << wav.m_error;
-    EXPECT_EQ(wav.m_pcm->m_sampleRate, synth::kDefaultSampleRate);
-    EXPECT_EQ(wav.m_pcm->Frames(), 3087u); // 0.05 s and the default 0.02 s release
+    EXPECT_EQ(wav.m_data.m_sampleRate, synth::kDefaultSampleRate);
+    EXPECT_EQ(wav.m_data.m_channels, 1);
+    EXPECT_EQ(wav.m_data.m_bitsPerSample, 16);
+    EXPECT_EQ(wav.m_data.FrameCount(), 3087u); // 0.05 s and the default 0.02 s release
 
     // Nothing half-made is left behind: no clip for the bad recipe, no temporary files.
     std::vector<fs::path> made;

@@ -12,7 +12,7 @@ using synth::Render;
 using synth::test::MeasureSeam;
 using synth::test::MustParse;
 
-int Peak(const synth::Pcm& pcm) {
+int Peak(const eng::WavData& pcm) {
     int peak = 0;
     for (std::int16_t s : pcm.m_samples)
         peak = std::max(peak, std::abs(static_cast<int>(s)));
@@ -20,7 +20,7 @@ int Peak(const synth::Pcm& pcm) {
 }
 
 /// Upward zero crossings between two frames: the number of cycles of a plain tone.
-int Cycles(const synth::Pcm& pcm, std::size_t from, std::size_t to) {
+int Cycles(const eng::WavData& pcm, std::size_t from, std::size_t to) {
     int n = 0;
     for (std::size_t i = from + 1; i < to; ++i)
         if (pcm.m_samples[i - 1] < 0 && pcm.m_samples[i] >= 0)
@@ -44,7 +44,7 @@ TEST(SynthRender, PlaysTheNotesAtTheirPitchAndTimes) {
     // A4 for half a second, silence, then A5 for half a second.
     const synth::Recipe recipe = MustParse(R"({"gain": 0.5, "layers": [
         {"wave": "sine", "envelope": {"attack": 0.001, "release": 0.001}, "notes": ["A4 0.5", "rest 0.25", "A5 0.5"]}]})");
-    const synth::Pcm pcm = Render(recipe).m_pcm;
+    const eng::WavData pcm = Render(recipe).m_pcm;
     EXPECT_NEAR(Cycles(pcm, 0, 22050), 220, 1);
     for (std::size_t i = 22050 + 100; i < 33075; ++i)
         ASSERT_EQ(pcm.m_samples[i], 0) << "frame " << i;
@@ -59,9 +59,9 @@ TEST(SynthRender, SlidesThePitchAlongTheChosenCurve) {
                                          "tone": {"frequency": 200, "to": 800, "duration": 1}}]})";
     char text[512];
     std::snprintf(text, sizeof text, recipe, "exponential");
-    const synth::Pcm exponential = Render(MustParse(text)).m_pcm;
+    const eng::WavData exponential = Render(MustParse(text)).m_pcm;
     std::snprintf(text, sizeof text, recipe, "linear");
-    const synth::Pcm linear = Render(MustParse(text)).m_pcm;
+    const eng::WavData linear = Render(MustParse(text)).m_pcm;
     // Exponential: cycles = integral of 200 * 4^t from 0 to 0.5 = 200 / ln 4 ~ 144.
     EXPECT_NEAR(Cycles(exponential, 0, 22050), 144, 2);
     // Linear: integral of 200 + 600 t from 0 to 0.5 = 175.
@@ -87,7 +87,7 @@ TEST(SynthRender, ALoopsLastReleaseComesBackInAtItsStart) {
     const synth::Recipe recipe = MustParse(R"({"loop": true, "tempo": 240, "gain": 0.5, "layers": [
         {"wave": "triangle", "envelope": {"attack": 0.01, "decay": 0.05, "sustain": 0.6, "release": 0.2},
          "notes": ["rest 1", "E5 1", "G5 1", "C6 1"]}]})");
-    const synth::Pcm pcm = Render(recipe).m_pcm;
+    const eng::WavData pcm = Render(recipe).m_pcm;
     ASSERT_EQ(pcm.m_samples.size(), 44100u);
     EXPECT_GT(std::abs(pcm.m_samples[100]) + std::abs(pcm.m_samples[101]), 500);
     const synth::test::Seam seam = MeasureSeam(pcm.m_samples);
@@ -102,7 +102,7 @@ TEST(SynthRender, NoiseAndFiltersCarryOverALoopsSeam) {
     const synth::Recipe recipe = MustParse(R"({"loop": true, "gain": 0.8, "layers": [
         {"wave": "brown", "lowpass": 200, "envelope": {"attack": 0, "release": 0}, "tone": {"duration": 0.5}},
         {"wave": "sine", "highpass": 50, "envelope": {"attack": 0, "release": 0}, "tone": {"frequency": 60, "duration": 0.5}}]})");
-    const synth::Pcm pcm = Render(recipe).m_pcm;
+    const eng::WavData pcm = Render(recipe).m_pcm;
     const synth::test::Seam seam = MeasureSeam(pcm.m_samples);
     EXPECT_TRUE(seam.IsSmooth()) << "step " << seam.m_step << " bend " << seam.m_bend << " nearby "
                                  << seam.m_nearbyStep << "/" << seam.m_nearbyBend;
@@ -138,7 +138,7 @@ TEST(SynthRender, StartsAndEndsAtSilenceWithTheDefaultEnvelope) {
             std::string(wave) == "noise" || std::string(wave) == "pink" || std::string(wave) == "brown";
         const std::string recipe = std::string(R"({"layers": [{"wave": ")") + wave + R"(", "notes": [")" +
                                    (noise ? "hit" : "A4") + R"( 0.1"]}]})";
-        const synth::Pcm pcm = Render(MustParse(recipe)).m_pcm;
+        const eng::WavData pcm = Render(MustParse(recipe)).m_pcm;
         EXPECT_LT(std::abs(pcm.m_samples.front()), 200) << wave;
         EXPECT_LT(std::abs(pcm.m_samples.back()), 50) << wave;
         EXPECT_GT(Peak(pcm), 5000) << wave;

@@ -39,9 +39,9 @@ TEST(GameSounds, EveryRecipeRendersCleanly) {
             EXPECT_LT(std::abs(s.back()), 100) << name;
         }
 
-        synth::WavResult back = synth::ReadWav(synth::WriteWav(clip.m_pcm), name);
+        eng::WavResult back = eng::ReadWav(eng::WriteWav(clip.m_pcm), name);
         ASSERT_TRUE(back) << back.m_error;
-        EXPECT_EQ(back.m_pcm->m_samples, s) << name;
+        EXPECT_EQ(back.m_data.m_samples, s) << name;
     }
 }
 
