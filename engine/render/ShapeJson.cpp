@@ -1,5 +1,7 @@
 #include "engine/render/ShapeJson.hpp"
 
+#include "engine/core/JsonReader.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -37,21 +39,8 @@ const std::vector<KindInfo>& Kinds() {
     return kinds;
 }
 
-std::string Escaped(std::string_view key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
-
 std::string Child(std::string_view path, std::string_view key) {
-    return std::string(path) + "/" + Escaped(key);
+    return std::string(path) + "/" + JsonPointerSegment(key);
 }
 std::string Child(std::string_view path, std::size_t index) {
     return std::string(path) + "/" + std::to_string(index);

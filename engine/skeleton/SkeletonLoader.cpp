@@ -4,12 +4,12 @@
 
 #include "engine/skeleton/SkeletonData.hpp"
 
+#include "engine/core/JsonReader.hpp"
 #include "engine/render/ShapeJson.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <set>
@@ -21,79 +21,6 @@ namespace eng {
 namespace {
 
 using Json = nlohmann::json;
-
-/// A name from the file, quoted and escaped for a message.
-std::string Quote(std::string_view s) {
-    return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-/// One segment of a JSON pointer (RFC 6901 escaping).
-std::string PointerSegment(std::string_view key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
-
-/// Finds the first key repeated inside one object, which the JSON parser would otherwise silently resolve
-/// by keeping the last value.
-class DuplicateKeyFinder {
-public:
-    bool operator()(int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            m_stack.push_back(Frame{true, {}, {}, 0});
-            break;
-        case Json::parse_event_t::array_start:
-            m_stack.push_back(Frame{false, {}, {}, 0});
-            break;
-        case Json::parse_event_t::key: {
-            Frame& top = m_stack.back();
-            top.m_key = parsed.get<std::string>();
-            if (!top.m_keys.insert(top.m_key).second && m_duplicate.empty())
-                m_duplicate = Pointer();
-            break;
-        }
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            m_stack.pop_back();
-            AfterValue();
-            break;
-        case Json::parse_event_t::value:
-            AfterValue();
-            break;
-        }
-        return true;
-    }
-    /// JSON pointer of the first repeated key, or empty.
-    const std::string& Duplicate() const { return m_duplicate; }
-
-private:
-    struct Frame {
-        bool m_object;
-        std::set<std::string> m_keys;
-        std::string m_key;
-        int m_index;
-    };
-    void AfterValue() {
-        if (!m_stack.empty() && !m_stack.back().m_object)
-            ++m_stack.back().m_index;
-    }
-    std::string Pointer() const {
-        std::string out;
-        for (const Frame& f : m_stack)
-            out += "/" + (f.m_object ? PointerSegment(f.m_key) : std::to_string(f.m_index));
-        return out;
-    }
-    std::vector<Frame> m_stack;
-    std::string m_duplicate;
-};
 
 enum class TimelineKind { Rotate, Translate, Scale, Color, Attachment };
 
@@ -113,146 +40,39 @@ constexpr TimelineType kTimelineTypes[] = {
 
 } // namespace
 
-class SkeletonLoader {
+class SkeletonLoader : JsonReader {
 public:
-    explicit SkeletonLoader(std::string_view source) : m_source(source) {}
+    explicit SkeletonLoader(std::string_view source) : JsonReader(std::string(source)) {}
 
     SkeletonDataResult Run(std::string_view text) {
-        DuplicateKeyFinder finder;
-        Json doc;
-        try {
-            doc = Json::parse(text.begin(), text.end(), std::ref(finder));
-        } catch (const Json::exception& e) {
-            // Syntax errors, and numbers too large for any type (out_of_range), both end here.
-            m_errors.push_back(m_source + ": not valid JSON: " + e.what());
+        std::optional<Json> doc = Parse(text);
+        if (!doc)
             return Finish();
-        }
-        if (!finder.Duplicate().empty()) {
-            m_errors.push_back(m_source + ": " + finder.Duplicate() + ": key repeated in the same object");
-            return Finish();
-        }
         m_data.reset(new SkeletonData());
-        m_data->m_sourceName = m_source;
-        ReadRoot(doc);
+        m_data->m_sourceName = Source();
+        ReadRoot(*doc);
         return Finish();
     }
 
 private:
-    /// Pushes one path segment for the lifetime of the scope.
-    class At {
-    public:
-        At(SkeletonLoader& loader, std::string segment) : m_loader(loader) {
-            m_loader.m_path.push_back(std::move(segment));
-        }
-        At(SkeletonLoader& loader, std::size_t index) : At(loader, std::to_string(index)) {}
-        ~At() { m_loader.m_path.pop_back(); }
-        At(const At&) = delete;
-        At& operator=(const At&) = delete;
-
-    private:
-        SkeletonLoader& m_loader;
-    };
-
     SkeletonDataResult Finish() {
-        if (!m_errors.empty())
-            return {nullptr, std::move(m_errors)};
+        if (HasErrors())
+            return {nullptr, TakeErrors()};
         return {std::move(m_data), {}};
-    }
-
-    std::string Where() const {
-        if (m_path.empty())
-            return "/";
-        std::string out;
-        for (const std::string& s : m_path)
-            out += "/" + PointerSegment(s);
-        return out;
-    }
-    void Fail(const std::string& message) { m_errors.push_back(m_source + ": " + Where() + ": " + message); }
-    void FailAt(const std::string& key, const std::string& message) {
-        At at(*this, key);
-        Fail(message);
     }
 
     // ---- small readers: each reports at the value's own path and says whether the value was usable ----
 
-    bool IsObject(const Json& j) {
-        if (j.is_object())
-            return true;
-        Fail("expected an object");
-        return false;
-    }
-    bool IsArray(const Json& j) {
-        if (j.is_array())
-            return true;
-        Fail("expected a list");
-        return false;
-    }
-    void CheckKeys(const Json& obj, std::initializer_list<std::string_view> allowed) {
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-                FailAt(it.key(), "unknown key");
-    }
-    bool Require(const Json& obj, const char* key) {
-        if (obj.contains(key))
-            return true;
-        Fail(std::string("missing \"") + key + "\"");
-        return false;
-    }
-    bool Number(const Json& j, float& out) {
-        if (!j.is_number()) {
-            Fail("expected a number");
-            return false;
-        }
-        double v = j.get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > 1e30) {
-            Fail("number out of range");
-            return false;
-        }
-        out = static_cast<float>(v);
-        return true;
-    }
-    /// An optional number field; absent leaves `out` as it is.
-    bool OptionalNumber(const Json& obj, const char* key, float& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        At at(*this, key);
-        return Number(*it, out);
-    }
-    bool RequiredNumber(const Json& obj, const char* key, float& out) {
-        if (!Require(obj, key))
-            return false;
-        At at(*this, key);
-        return Number(obj.at(key), out);
-    }
-    bool Name(const Json& j, std::string& out) {
-        if (!j.is_string() || j.get_ref<const std::string&>().empty()) {
-            Fail("expected a non-empty name");
-            return false;
-        }
-        out = j.get<std::string>();
-        return true;
-    }
-    bool RequiredName(const Json& obj, const char* key, std::string& out) {
-        if (!Require(obj, key))
-            return false;
-        At at(*this, key);
-        return Name(obj.at(key), out);
-    }
     bool ColorValue(const Json& j, Color& out) {
         auto color = ColorFromJson(j, Where());
         for (const ShapeJsonError& e : color.m_errors)
-            m_errors.push_back(m_source + ": " + e.ToString());
+            AddError(e.ToString());
         if (color.Ok())
             out = color.m_value;
         return color.Ok();
     }
     bool OptionalColor(const Json& obj, const char* key, Color& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        At at(*this, key);
-        return ColorValue(*it, out);
+        return Optional(obj, key, [&](const Json& j) { return ColorValue(j, out); });
     }
     bool NotNegative(const char* key, float v) {
         if (v >= 0)
@@ -308,7 +128,7 @@ private:
             BoneData bone;
             bone.m_index = static_cast<int>(m_data->m_bones.size());
             if (RequiredName(j, "name", bone.m_name) && m_boneIndex.count(bone.m_name)) {
-                FailAt("name", "bone name " + Quote(bone.m_name) + " is used twice");
+                FailAt("name", "bone name " + JsonQuote(bone.m_name) + " is used twice");
                 continue;
             }
             if (j.contains("parent")) {
@@ -321,9 +141,9 @@ private:
                     else if (parent == bone.m_name)
                         Fail("a bone cannot be its own parent");
                     else if (everyName.count(parent))
-                        Fail("parent bone " + Quote(parent) + " must be listed before this bone");
+                        Fail("parent bone " + JsonQuote(parent) + " must be listed before this bone");
                     else
-                        Fail("unknown parent bone " + Quote(parent));
+                        Fail("unknown parent bone " + JsonQuote(parent));
                 }
             }
             OptionalNumber(j, "x", bone.m_x);
@@ -351,14 +171,14 @@ private:
             SlotData slot;
             slot.m_index = static_cast<int>(m_data->m_slots.size());
             if (RequiredName(j, "name", slot.m_name) && m_slotIndex.count(slot.m_name)) {
-                FailAt("name", "slot name " + Quote(slot.m_name) + " is used twice");
+                FailAt("name", "slot name " + JsonQuote(slot.m_name) + " is used twice");
                 continue;
             }
             std::string boneName;
             if (RequiredName(j, "bone", boneName)) {
                 auto bone = m_boneIndex.find(boneName);
                 if (bone == m_boneIndex.end())
-                    FailAt("bone", "unknown bone " + Quote(boneName));
+                    FailAt("bone", "unknown bone " + JsonQuote(boneName));
                 else
                     slot.m_bone = bone->second;
             }
@@ -380,7 +200,7 @@ private:
             return -1;
         auto it = m_slotIndex.find(name);
         if (it == m_slotIndex.end()) {
-            FailAt(key, "unknown slot " + Quote(name));
+            FailAt(key, "unknown slot " + JsonQuote(name));
             return -1;
         }
         return it->second;
@@ -398,7 +218,7 @@ private:
             CheckKeys(j, {"name", "attachments"});
             std::string name;
             if (RequiredName(j, "name", name) && !names.insert(name).second) {
-                FailAt("name", "skin name " + Quote(name) + " is used twice");
+                FailAt("name", "skin name " + JsonQuote(name) + " is used twice");
                 continue;
             }
             Skin skin(name);
@@ -426,9 +246,10 @@ private:
             auto attachment = std::make_shared<Attachment>();
             bool named = RequiredName(j, "name", attachment->m_name);
             if (slot >= 0 && named && skin.GetAttachment(slot, attachment->m_name)) {
-                FailAt("name", "skin " + Quote(skin.Name()) + " has attachment " + Quote(attachment->m_name) +
-                                   " for slot " +
-                                   Quote(m_data->m_slots[static_cast<std::size_t>(slot)].m_name) + " twice");
+                FailAt("name", "skin " + JsonQuote(skin.Name()) + " has attachment " +
+                                   JsonQuote(attachment->m_name) + " for slot " +
+                                   JsonQuote(m_data->m_slots[static_cast<std::size_t>(slot)].m_name) +
+                                   " twice");
                 continue;
             }
             if (j.contains("offset")) {
@@ -461,7 +282,7 @@ private:
     void ReadShapes(const Json& list, std::vector<Shape>& out) {
         auto shapes = ShapesFromJson(list, Where());
         for (const ShapeJsonError& e : shapes.m_errors)
-            m_errors.push_back(m_source + ": " + e.ToString());
+            AddError(e.ToString());
         if (shapes.Ok())
             out = std::move(shapes.m_value);
     }
@@ -473,8 +294,8 @@ private:
                 continue;
             At atSlots(*this, "slots");
             At atSlot(*this, static_cast<std::size_t>(slot.m_index));
-            FailAt("attachment", "no skin has attachment " + Quote(slot.m_attachmentName) + " for slot " +
-                                     Quote(slot.m_name));
+            FailAt("attachment", "no skin has attachment " + JsonQuote(slot.m_attachmentName) + " for slot " +
+                                     JsonQuote(slot.m_name));
         }
     }
 
@@ -495,7 +316,7 @@ private:
             CheckKeys(j, {"name", "timelines"});
             Animation animation;
             if (RequiredName(j, "name", animation.m_name) && !names.insert(animation.m_name).second) {
-                FailAt("name", "animation name " + Quote(animation.m_name) + " is used twice");
+                FailAt("name", "animation name " + JsonQuote(animation.m_name) + " is used twice");
                 continue;
             }
             if (Require(j, "timelines")) {
@@ -524,7 +345,7 @@ private:
                 if (typeName == t.m_name)
                     type = &t;
             if (!type) {
-                FailAt("type", "unknown timeline type " + Quote(typeName) +
+                FailAt("type", "unknown timeline type " + JsonQuote(typeName) +
                                    " (expected rotate, translate, scale, color or attachment)");
                 continue;
             }
@@ -540,7 +361,7 @@ private:
                 if (RequiredName(j, "bone", targetName)) {
                     auto it = m_boneIndex.find(targetName);
                     if (it == m_boneIndex.end())
-                        FailAt("bone", "unknown bone " + Quote(targetName));
+                        FailAt("bone", "unknown bone " + JsonQuote(targetName));
                     else
                         target = it->second;
                 }
@@ -554,7 +375,7 @@ private:
             int signedTarget = type->m_onBone ? target : -1 - target;
             if (!seen.insert({signedTarget, static_cast<int>(type->m_kind)}).second) {
                 FailAt("type",
-                       "a second " + typeName + " timeline for " + targetKey + " " + Quote(targetName));
+                       "a second " + typeName + " timeline for " + targetKey + " " + JsonQuote(targetName));
                 continue;
             }
             if (!Require(j, "keys"))
@@ -658,9 +479,7 @@ private:
             const Json& k = keys[i];
             if (!IsObject(k))
                 continue;
-            for (auto it = k.begin(); it != k.end(); ++it)
-                if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-                    FailAt(it.key(), "unknown key");
+            CheckKeys(k, allowed);
             Keyframe<T> key;
             bool ok = KeyTime(k, key.m_time, out.empty() ? nullptr : &out.back().m_time);
             ok = readValue(k, key.m_value) && ok;
@@ -689,8 +508,8 @@ private:
                 if (!Name(k["name"], name))
                     continue;
                 if (!AnySkinHas(slot, name)) {
-                    Fail("no skin has attachment " + Quote(name) + " for slot " +
-                         Quote(m_data->m_slots[static_cast<std::size_t>(slot)].m_name));
+                    Fail("no skin has attachment " + JsonQuote(name) + " for slot " +
+                         JsonQuote(m_data->m_slots[static_cast<std::size_t>(slot)].m_name));
                     continue;
                 }
                 key.m_name = std::move(name);
@@ -701,9 +520,6 @@ private:
         return out;
     }
 
-    std::string m_source;
-    std::vector<std::string> m_path;
-    std::vector<std::string> m_errors;
     std::shared_ptr<SkeletonData> m_data;
     std::unordered_map<std::string, int> m_boneIndex;
     std::unordered_map<std::string, int> m_slotIndex;

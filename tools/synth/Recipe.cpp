@@ -4,15 +4,14 @@
 
 #include "tools/synth/Synth.hpp"
 
+#include "engine/core/JsonReader.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <initializer_list>
-#include <set>
 #include <sstream>
 
 namespace synth {
@@ -20,6 +19,9 @@ namespace synth {
 namespace {
 
 using Json = nlohmann::json;
+using eng::JsonQuote;
+using eng::JsonRange;
+using eng::ShortNumber;
 
 /// Recipes are a few kilobytes; anything this big is not one.
 constexpr std::uintmax_t kMaxRecipeBytes = 1 << 20;
@@ -36,86 +38,6 @@ struct WaveName {
 constexpr WaveName kWaves[] = {
     {"sine", Wave::Sine},   {"square", Wave::Square}, {"triangle", Wave::Triangle}, {"saw", Wave::Saw},
     {"noise", Wave::Noise}, {"pink", Wave::Pink},     {"brown", Wave::Brown},
-};
-
-/// A string from the file, quoted and escaped for a message.
-std::string Quote(std::string_view s) {
-    return Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-/// Seconds or hertz for a message: short, without trailing zeros.
-std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
-/// One segment of a JSON pointer (RFC 6901 escaping).
-std::string PointerSegment(std::string_view key) {
-    std::string out;
-    for (char ch : key) {
-        if (ch == '~')
-            out += "~0";
-        else if (ch == '/')
-            out += "~1";
-        else
-            out += ch;
-    }
-    return out;
-}
-
-/// Finds the first key repeated inside one object, which the JSON parser would otherwise settle silently by
-/// keeping the last value.
-class DuplicateKeyFinder {
-public:
-    bool operator()(int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            m_stack.push_back(Frame{true, {}, {}, 0});
-            break;
-        case Json::parse_event_t::array_start:
-            m_stack.push_back(Frame{false, {}, {}, 0});
-            break;
-        case Json::parse_event_t::key: {
-            Frame& top = m_stack.back();
-            top.m_key = parsed.get<std::string>();
-            if (!top.m_keys.insert(top.m_key).second && m_duplicate.empty())
-                m_duplicate = Pointer();
-            break;
-        }
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            m_stack.pop_back();
-            AfterValue();
-            break;
-        case Json::parse_event_t::value:
-            AfterValue();
-            break;
-        }
-        return true;
-    }
-    /// JSON pointer of the first repeated key, or empty.
-    const std::string& Duplicate() const { return m_duplicate; }
-
-private:
-    struct Frame {
-        bool m_object;
-        std::set<std::string> m_keys;
-        std::string m_key;
-        int m_index;
-    };
-    void AfterValue() {
-        if (!m_stack.empty() && !m_stack.back().m_object)
-            ++m_stack.back().m_index;
-    }
-    std::string Pointer() const {
-        std::string out;
-        for (const Frame& f : m_stack)
-            out += "/" + (f.m_object ? PointerSegment(f.m_key) : std::to_string(f.m_index));
-        return out;
-    }
-    std::vector<Frame> m_stack;
-    std::string m_duplicate;
 };
 
 /// A note name's pitch in Hz, or nothing when the text is not a note name. "rest" and "hit" are not names.
@@ -161,139 +83,33 @@ std::string RecipeResult::Message() const {
     return out;
 }
 
-class RecipeReader {
+class RecipeReader : eng::JsonReader {
 public:
-    explicit RecipeReader(std::string_view source) : m_source(source) {}
+    explicit RecipeReader(std::string_view source) : JsonReader(std::string(source)) {}
 
     RecipeResult Run(std::string_view text) {
-        DuplicateKeyFinder finder;
-        Json doc;
-        try {
-            doc = Json::parse(text.begin(), text.end(), std::ref(finder));
-        } catch (const Json::exception& e) {
-            m_errors.push_back(m_source + ": not valid JSON: " + e.what());
+        std::optional<Json> doc = Parse(text);
+        if (!doc)
             return Finish();
-        }
-        if (!finder.Duplicate().empty()) {
-            m_errors.push_back(m_source + ": " + finder.Duplicate() + ": key repeated in the same object");
-            return Finish();
-        }
-        m_recipe.m_sourceName = m_source;
-        ReadRoot(doc);
+        m_recipe.m_sourceName = Source();
+        ReadRoot(*doc);
         return Finish();
     }
 
 private:
-    /// Pushes one path segment for the lifetime of the scope.
-    class At {
-    public:
-        At(RecipeReader& reader, std::string segment) : m_reader(reader) {
-            m_reader.m_path.push_back(std::move(segment));
-        }
-        At(RecipeReader& reader, std::size_t index) : At(reader, std::to_string(index)) {}
-        ~At() { m_reader.m_path.pop_back(); }
-        At(const At&) = delete;
-        At& operator=(const At&) = delete;
-
-    private:
-        RecipeReader& m_reader;
-    };
-
     RecipeResult Finish() {
         RecipeResult r;
-        if (m_errors.empty())
+        if (!HasErrors())
             r.m_recipe = std::move(m_recipe);
-        r.m_errors = std::move(m_errors);
+        r.m_errors = TakeErrors();
         return r;
-    }
-
-    std::string Where() const {
-        if (m_path.empty())
-            return "/";
-        std::string out;
-        for (const std::string& s : m_path)
-            out += "/" + PointerSegment(s);
-        return out;
-    }
-    void Fail(const std::string& message) { m_errors.push_back(m_source + ": " + Where() + ": " + message); }
-    void FailAt(const std::string& key, const std::string& message) {
-        At at(*this, key);
-        Fail(message);
     }
 
     // ---- small readers: each reports at the value's own path and says whether the value was usable ----
 
-    bool IsObject(const Json& j) {
-        if (j.is_object())
-            return true;
-        Fail("expected an object");
-        return false;
-    }
-    void CheckKeys(const Json& obj, std::initializer_list<std::string_view> allowed) {
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end())
-                FailAt(it.key(), "unknown key");
-    }
-    /// A finite number in [lo, hi]; `loOpen` makes the lower end exclusive ("more than").
-    bool Number(const Json& j, double lo, double hi, bool loOpen, double& out) {
-        if (!j.is_number()) {
-            Fail("expected a number");
-            return false;
-        }
-        const double v = j.get<double>();
-        if (!std::isfinite(v)) {
-            Fail("number out of range");
-            return false;
-        }
-        if (loOpen ? !(v > lo) : !(v >= lo)) {
-            Fail("must be " + std::string(loOpen ? "more than " : "at least ") + Num(lo) + ", not " + Num(v));
-            return false;
-        }
-        if (v > hi) {
-            Fail("must be at most " + Num(hi) + ", not " + Num(v));
-            return false;
-        }
-        out = v;
-        return true;
-    }
-    /// An optional number member; absent leaves `out` as it is.
-    bool OptionalNumber(const Json& obj, const char* key, double lo, double hi, bool loOpen, double& out) {
-        auto it = obj.find(key);
-        if (it == obj.end())
-            return true;
-        At at(*this, key);
-        return Number(*it, lo, hi, loOpen, out);
-    }
-    bool RequiredNumber(const Json& obj, const char* key, double lo, double hi, bool loOpen, double& out) {
-        if (!obj.contains(key)) {
-            Fail(std::string("missing \"") + key + "\"");
-            return false;
-        }
-        return OptionalNumber(obj, key, lo, hi, loOpen, out);
-    }
-    bool WholeNumber(const Json& j, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-        if (!j.is_number_integer()) {
-            Fail("expected a whole number");
-            return false;
-        }
-        // Unsigned values above the signed range would wrap in get<int64_t>; they are out of range anyway.
-        if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
-            Fail("must be at most " + std::to_string(hi));
-            return false;
-        }
-        const auto v = j.get<std::int64_t>();
-        if (v < lo || v > hi) {
-            Fail("must be from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " +
-                 std::to_string(v));
-            return false;
-        }
-        out = v;
-        return true;
-    }
     void OptionalComment(const Json& obj) {
-        auto it = obj.find("comment");
-        if (it != obj.end() && !it->is_string())
-            FailAt("comment", "expected a string");
+        std::string ignored;
+        Optional(obj, "comment", [&](const Json& j) { return String(j, ignored); });
     }
     /// Hz from a number or a note name.
     bool Frequency(const Json& j, double& out) {
@@ -303,28 +119,28 @@ private:
                 out = *f;
                 return true;
             }
-            Fail("unknown note " + Quote(name) + " (expected a name like C5, F#4 or Bb3)");
+            Fail("unknown note " + JsonQuote(name) + " (expected a name like C5, F#4 or Bb3)");
             return false;
         }
         if (!j.is_number()) {
             Fail("expected a frequency in Hz or a note name");
             return false;
         }
-        return Number(j, 0, 20000, true, out);
+        return Number(j, JsonRange::Above(0, 20000), out);
     }
     bool CutoffValue(const Json& j, Cutoff& out) {
         if (j.is_object()) {
             CheckKeys(j, {"from", "to"});
             // Both ends are read, so a bad "from" does not hide a bad "to".
-            const bool from = RequiredNumber(j, "from", 1, 20000, false, out.m_from);
-            const bool to = RequiredNumber(j, "to", 1, 20000, false, out.m_to);
+            const bool from = RequiredNumber(j, "from", JsonRange::From(1, 20000), out.m_from);
+            const bool to = RequiredNumber(j, "to", JsonRange::From(1, 20000), out.m_to);
             return from && to;
         }
         if (!j.is_number()) {
             Fail("expected a cutoff in Hz or { \"from\": Hz, \"to\": Hz }");
             return false;
         }
-        if (!Number(j, 1, 20000, false, out.m_from))
+        if (!Number(j, JsonRange::From(1, 20000), out.m_from))
             return false;
         out.m_to = out.m_from;
         return true;
@@ -337,25 +153,20 @@ private:
             return;
         CheckKeys(doc, {"comment", "tempo", "gain", "normalize", "loop", "duration", "layers"});
         OptionalComment(doc);
-        OptionalNumber(doc, "tempo", 0, 1000, true, m_tempo);
-        OptionalNumber(doc, "gain", 0, 16, false, m_recipe.m_gain);
+        OptionalNumber(doc, "tempo", JsonRange::Above(0, 1000), m_tempo);
+        OptionalNumber(doc, "gain", JsonRange::From(0, 16), m_recipe.m_gain);
         if (doc.contains("normalize")) {
             double target = 0;
-            if (OptionalNumber(doc, "normalize", 0, 1, true, target))
+            if (OptionalNumber(doc, "normalize", JsonRange::Above(0, 1), target))
                 m_recipe.m_normalize = target;
             if (doc.contains("gain"))
                 FailAt("normalize", "give either \"gain\" or \"normalize\", not both");
         }
-        if (auto it = doc.find("loop"); it != doc.end()) {
-            if (it->is_boolean())
-                m_recipe.m_loop = it->get<bool>();
-            else
-                FailAt("loop", "expected true or false");
-        }
+        Optional(doc, "loop", [&](const Json& j) { return Bool(j, m_recipe.m_loop); });
         std::optional<double> duration;
         if (doc.contains("duration")) {
             double d = 0;
-            if (OptionalNumber(doc, "duration", 0, kMaxClipSeconds, true, d))
+            if (OptionalNumber(doc, "duration", JsonRange::Above(0, kMaxClipSeconds), d))
                 duration = d;
         }
 
@@ -406,28 +217,29 @@ private:
             if (duration && notesEnd > *duration + kTimeSlack) {
                 At at(*this, "layers");
                 At atLayer(*this, latest);
-                Fail("its notes run until " + Num(notesEnd) + " s, past the loop's duration of " +
-                     Num(*duration) + " s");
+                Fail("its notes run until " + ShortNumber(notesEnd) + " s, past the loop's duration of " +
+                     ShortNumber(*duration) + " s");
                 return;
             }
             m_recipe.m_length = duration ? *duration : notesEnd;
         } else {
             if (duration && soundEnd > *duration + kTimeSlack) {
-                FailAt("duration", Num(*duration) + " s would cut the clip short: its layers sound until " +
-                                       Num(soundEnd) + " s");
+                FailAt("duration", ShortNumber(*duration) +
+                                       " s would cut the clip short: its layers sound until " +
+                                       ShortNumber(soundEnd) + " s");
                 return;
             }
             m_recipe.m_length = duration ? *duration : soundEnd;
         }
         if (m_recipe.m_length > kMaxClipSeconds)
-            Fail("the clip would last " + Num(m_recipe.m_length) + " s; the longest allowed is " +
-                 Num(kMaxClipSeconds) + " s");
+            Fail("the clip would last " + ShortNumber(m_recipe.m_length) + " s; the longest allowed is " +
+                 ShortNumber(kMaxClipSeconds) + " s");
     }
 
     bool ReadLayer(const Json& j, Layer& layer) {
         if (!IsObject(j))
             return false;
-        const std::size_t errorsBefore = m_errors.size();
+        const std::size_t errorsBefore = ErrorCount();
         CheckKeys(j, {"comment", "wave", "duty", "gain", "start", "envelope", "slide", "vibrato", "lowpass",
                       "highpass", "seed", "tone", "notes", "tempo", "repeat"});
         OptionalComment(j);
@@ -447,7 +259,7 @@ private:
                         waveKnown = true;
                     }
                 if (!waveKnown)
-                    Fail("unknown wave " + Quote(name) +
+                    Fail("unknown wave " + JsonQuote(name) +
                          " (expected sine, square, triangle, saw, noise, pink or brown)");
             }
         }
@@ -460,20 +272,20 @@ private:
             } else {
                 At at(*this, "duty");
                 const Json& d = j.at("duty");
-                if (Number(d, 0, 1, true, layer.m_duty) && layer.m_duty >= 1)
+                if (Number(d, JsonRange::Above(0, 1), layer.m_duty) && layer.m_duty >= 1)
                     Fail("must be less than 1");
             }
         }
-        OptionalNumber(j, "gain", 0, 16, false, layer.m_gain);
-        OptionalNumber(j, "start", 0, kMaxClipSeconds, false, layer.m_start);
+        OptionalNumber(j, "gain", JsonRange::From(0, 16), layer.m_gain);
+        OptionalNumber(j, "start", JsonRange::From(0, kMaxClipSeconds), layer.m_start);
         if (auto it = j.find("envelope"); it != j.end()) {
             At at(*this, "envelope");
             if (IsObject(*it)) {
                 CheckKeys(*it, {"attack", "decay", "sustain", "release"});
-                OptionalNumber(*it, "attack", 0, 10, false, layer.m_envelope.m_attack);
-                OptionalNumber(*it, "decay", 0, 10, false, layer.m_envelope.m_decay);
-                OptionalNumber(*it, "sustain", 0, 1, false, layer.m_envelope.m_sustain);
-                OptionalNumber(*it, "release", 0, 10, false, layer.m_envelope.m_release);
+                OptionalNumber(*it, "attack", JsonRange::From(0, 10), layer.m_envelope.m_attack);
+                OptionalNumber(*it, "decay", JsonRange::From(0, 10), layer.m_envelope.m_decay);
+                OptionalNumber(*it, "sustain", JsonRange::From(0, 1), layer.m_envelope.m_sustain);
+                OptionalNumber(*it, "release", JsonRange::From(0, 10), layer.m_envelope.m_release);
             }
         }
         if (auto it = j.find("slide"); it != j.end()) {
@@ -491,9 +303,9 @@ private:
                 Fail("a noise wave has no pitch to wobble");
             } else if (IsObject(*it)) {
                 CheckKeys(*it, {"rate", "depth", "delay"});
-                RequiredNumber(*it, "rate", 0, 50, true, layer.m_vibrato.m_rate);
-                RequiredNumber(*it, "depth", 0, 12, false, layer.m_vibrato.m_depth);
-                OptionalNumber(*it, "delay", 0, 10, false, layer.m_vibrato.m_delay);
+                RequiredNumber(*it, "rate", JsonRange::Above(0, 50), layer.m_vibrato.m_rate);
+                RequiredNumber(*it, "depth", JsonRange::From(0, 12), layer.m_vibrato.m_depth);
+                OptionalNumber(*it, "delay", JsonRange::From(0, 10), layer.m_vibrato.m_delay);
             }
         }
         for (const char* key : {"lowpass", "highpass"}) {
@@ -524,7 +336,7 @@ private:
         } else {
             ReadNotes(j, noise, layer);
         }
-        return m_errors.size() == errorsBefore;
+        return ErrorCount() == errorsBefore;
     }
 
     void ReadTone(const Json& j, bool noise, Layer& layer) {
@@ -537,25 +349,17 @@ private:
                 if (j.contains(key))
                     FailAt(key, "a noise wave has no pitch");
         } else {
-            if (!j.contains("frequency")) {
-                Fail("missing \"frequency\"");
-            } else {
-                At at(*this, "frequency");
-                Frequency(j.at("frequency"), note.m_frequency);
-            }
-            if (auto it = j.find("to"); it != j.end()) {
-                At at(*this, "to");
-                Frequency(*it, note.m_slideTo);
-            }
+            Required(j, "frequency", [&](const Json& f) { return Frequency(f, note.m_frequency); });
+            Optional(j, "to", [&](const Json& f) { return Frequency(f, note.m_slideTo); });
         }
-        RequiredNumber(j, "duration", 0, kMaxClipSeconds, true, note.m_gate);
+        RequiredNumber(j, "duration", JsonRange::Above(0, kMaxClipSeconds), note.m_gate);
         layer.m_notes.push_back(note);
         layer.m_span = note.m_gate;
     }
 
     void ReadNotes(const Json& layerJson, bool noise, Layer& layer) {
         double tempo = m_tempo;
-        OptionalNumber(layerJson, "tempo", 0, 1000, true, tempo);
+        OptionalNumber(layerJson, "tempo", JsonRange::Above(0, 1000), tempo);
         std::int64_t repeat = 1;
         if (auto it = layerJson.find("repeat"); it != layerJson.end()) {
             At at(*this, "repeat");
@@ -597,8 +401,8 @@ private:
         }
         const double span = beats * secondsPerBeat;
         if (span * static_cast<double>(repeat) > kMaxClipSeconds) {
-            Fail("the notes last " + Num(span * static_cast<double>(repeat)) +
-                 " s; the longest clip allowed is " + Num(kMaxClipSeconds) + " s");
+            Fail("the notes last " + ShortNumber(span * static_cast<double>(repeat)) +
+                 " s; the longest clip allowed is " + ShortNumber(kMaxClipSeconds) + " s");
             return;
         }
         if (once.size() * static_cast<std::size_t>(repeat) > kMaxNotesPerLayer) {
@@ -634,12 +438,12 @@ private:
         }
         auto f = NoteFrequency(name);
         if (!f) {
-            Fail("unknown note " + Quote(name) + " (expected a name like C5, F#4 or Bb3, or rest" +
+            Fail("unknown note " + JsonQuote(name) + " (expected a name like C5, F#4 or Bb3, or rest" +
                  (noise ? std::string(", or hit)") : std::string(")")));
             return false;
         }
         if (noise) {
-            Fail("a noise wave has no pitch: write \"hit\" instead of " + Quote(name));
+            Fail("a noise wave has no pitch: write \"hit\" instead of " + JsonQuote(name));
             return false;
         }
         note.m_frequency = *f;
@@ -651,7 +455,7 @@ private:
             Fail("expected a duration in beats");
             return false;
         }
-        return Number(j, 0, 100000, true, out);
+        return Number(j, JsonRange::Above(0, 100000), out);
     }
 
     bool ReadNote(const Json& j, bool noise, Note& note, double& beats, bool& rest) {
@@ -661,7 +465,7 @@ private:
             std::string name, beatText, extra;
             if (!(words >> name >> beatText) || (words >> extra)) {
                 Fail("expected \"NOTE BEATS\", like \"C5 0.25\" or \"rest 0.5\", not " +
-                     Quote(j.get<std::string>()));
+                     JsonQuote(j.get<std::string>()));
                 return false;
             }
             if (!NoteName(Json(name), noise, note, rest))
@@ -671,11 +475,11 @@ private:
             double v = 0;
             auto [ptr, ec] = std::from_chars(first, last, v);
             if (ec != std::errc() || ptr != last || !std::isfinite(v)) {
-                Fail("duration " + Quote(beatText) + " is not a number of beats");
+                Fail("duration " + JsonQuote(beatText) + " is not a number of beats");
                 return false;
             }
             if (!(v > 0)) {
-                Fail("duration must be more than 0 beats, not " + Num(v));
+                Fail("duration must be more than 0 beats, not " + ShortNumber(v));
                 return false;
             }
             beats = v;
@@ -696,21 +500,8 @@ private:
         }
         if (j.is_object()) {
             CheckKeys(j, {"note", "beats", "to", "gain"});
-            bool ok = true;
-            if (!j.contains("note")) {
-                Fail("missing \"note\"");
-                ok = false;
-            } else {
-                At at(*this, "note");
-                ok = NoteName(j.at("note"), noise, note, rest);
-            }
-            if (!j.contains("beats")) {
-                Fail("missing \"beats\"");
-                ok = false;
-            } else {
-                At at(*this, "beats");
-                ok = Beats(j.at("beats"), beats) && ok;
-            }
+            bool ok = Required(j, "note", [&](const Json& n) { return NoteName(n, noise, note, rest); });
+            ok = Required(j, "beats", [&](const Json& b) { return Beats(b, beats); }) && ok;
             if (auto it = j.find("to"); it != j.end()) {
                 At at(*this, "to");
                 if (noise || rest) {
@@ -720,16 +511,13 @@ private:
                     ok = Frequency(*it, note.m_slideTo) && ok;
                 }
             }
-            ok = OptionalNumber(j, "gain", 0, 16, false, note.m_gain) && ok;
+            ok = OptionalNumber(j, "gain", JsonRange::From(0, 16), note.m_gain) && ok;
             return ok;
         }
         Fail("expected a note: \"C5 0.25\", [\"C5\", 0.25] or { \"note\": \"C5\", \"beats\": 0.25 }");
         return false;
     }
 
-    std::string m_source;
-    std::vector<std::string> m_path;
-    std::vector<std::string> m_errors;
     Recipe m_recipe;
     double m_tempo = 60;
     bool m_layerFailed = false;
