@@ -11,29 +11,36 @@ namespace eng {
 
 // ---- playback ------------------------------------------------------------------------------------------
 
-void SkeletonPlayback::Build(const SkeletonSetup& setup, std::string_view owner) {
+void SkeletonPlayback::Build(const SkeletonFields& fields, GameObject& owner) {
     Reset();
-    if (!setup.m_data)
+    const std::shared_ptr<const SkeletonData>& data = fields.m_skeletonData;
+    if (!data)
         return;
-    m_skeleton.emplace(setup.m_data);
-    m_state.emplace(setup.m_data);
-    if (!setup.m_initialSkin.empty()) {
-        if (const Skin* skin = setup.m_data->FindSkin(setup.m_initialSkin)) {
+    m_skeleton.emplace(data);
+    m_state.emplace(data);
+    if (!fields.m_initialSkin.empty()) {
+        if (const Skin* skin = data->FindSkin(fields.m_initialSkin)) {
             m_skeleton->SetSkin(skin);
         } else {
-            Log::Error("skeleton of \"", owner, "\": ", setup.m_data->SourceName(), " has no skin \"",
-                       setup.m_initialSkin, "\"; it wears the default skin");
+            Log::Error("skeleton of \"", owner.GetName(), "\": ", data->SourceName(), " has no skin \"",
+                       fields.m_initialSkin, "\"; it wears the default skin");
         }
     }
     MeasureSetupPose();
-    if (!setup.m_startingAnimation.empty()) {
-        SetAnimationResult started = m_state->SetAnimation(setup.m_startingAnimation, setup.m_startingLoop);
+    if (!fields.m_startingAnimation.empty()) {
+        SetAnimationResult started = m_state->SetAnimation(fields.m_startingAnimation, fields.m_startingLoop);
         if (!started)
-            Log::Error("skeleton of \"", owner, "\": ", started.m_error, "; it starts in setup pose");
+            Log::Error("skeleton of \"", owner.GetName(), "\": ", started.m_error,
+                       "; it starts in setup pose");
     }
     m_state->Apply(*m_skeleton);
     m_skeleton->UpdateWorldTransform();
     PoseChanged();
+    // the state is the component's, so the handler never outlives the fields or the object it reads
+    m_state->m_onComplete.Add([&fields, &owner](const TrackEntry&) {
+        if (fields.m_destroyOnComplete)
+            Destroy(&owner);
+    });
 }
 
 void SkeletonPlayback::Reset() {
@@ -107,6 +114,11 @@ void SkeletonPlayback::UpdateWorldTransform() {
         return;
     m_skeleton->UpdateWorldTransform();
     PoseChanged();
+}
+
+void SkeletonPlayback::WarnIfNotBuilt(std::string_view kind, std::string_view owner) const {
+    if (!IsBuilt())
+        Log::Warning(kind, " of \"", owner, "\" has no skeleton data; it draws nothing");
 }
 
 namespace {
@@ -248,31 +260,16 @@ bool SkeletonAnimation::SetAnimation(const std::string& name, bool loop) {
 
 void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
     m_skeletonData = std::move(data);
-    Build();
-}
-
-void SkeletonAnimation::Build() {
-    m_playback.Build({m_skeletonData, m_initialSkin, m_startingAnimation, m_startingLoop},
-                     GetGameObject().GetName());
-    if (!m_playback.IsBuilt())
-        return;
-    // the state is ours, so the handler never outlives this component
-    m_playback.GetAnimationState().m_onComplete.Add([this](const TrackEntry&) {
-        if (m_destroyOnComplete)
-            Destroy(&GetGameObject());
-    });
+    m_playback.Build(*this, GetGameObject());
 }
 
 void SkeletonAnimation::Awake() {
     RendererComponent::Awake();
-    Build();
+    m_playback.Build(*this, GetGameObject());
 }
 
 void SkeletonAnimation::Start() {
-    // not at Awake: code that adds the component sets the data right after, before the first frame
-    if (!m_playback.IsBuilt())
-        Log::Warning("SkeletonAnimation of \"", GetGameObject().GetName(),
-                     "\" has no skeleton data; it draws nothing");
+    m_playback.WarnIfNotBuilt("SkeletonAnimation", GetGameObject().GetName());
 }
 
 void SkeletonAnimation::Update() {

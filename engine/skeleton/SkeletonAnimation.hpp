@@ -1,8 +1,9 @@
 #pragma once
 // Skeletons in the scene. SkeletonAnimation draws a skeletal character in the world, sorted with the other
 // renderers; SkeletonGraphic (SkeletonGraphic.hpp) draws one on the UI canvas. Both hold a Skeleton and an
-// AnimationState over one shared SkeletonData through a SkeletonPlayback, and both declare these fields for
-// templates (the UI one takes its tint from the Graphic's "color" instead of "m_color", and has no sorting):
+// AnimationState over one shared SkeletonData through a SkeletonPlayback, and both derive from
+// SkeletonFields for these template fields (the UI one takes its tint from the Graphic's "color" instead of
+// "m_color", and has no sorting):
 //
 // clang-format off
 //   {"type": "SkeletonAnimation", "fields": {
@@ -47,12 +48,33 @@
 
 namespace eng {
 
-/// The template fields both skeleton components read when they build their skeleton.
-struct SkeletonSetup {
-    std::shared_ptr<const SkeletonData> m_data;
+/// The template fields of both skeleton components. Each derives from this beside its drawing base and
+/// declares them with DeclareFields, so that the two read the same fields the same way.
+struct SkeletonFields {
+    /// Read at Awake; change it later with SetSkeletonData.
+    std::shared_ptr<const SkeletonData> m_skeletonData;
+    /// Read at Awake (see the overview).
     std::string m_initialSkin;
     std::string m_startingAnimation;
     bool m_startingLoop = true;
+    /// Multiplies time; 0 freezes the pose. Must not be negative.
+    float m_timeScale = 1;
+    /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
+    bool m_unscaledTime = false;
+    /// Destroys the object at the first completion of any animation it plays: effects that play once (a
+    /// looping animation counts its first cycle). Read at each completion.
+    bool m_destroyOnComplete = false;
+
+    /// Declares the fields above, in this order, for component `T`.
+    template <class T> static void DeclareFields(TypeBuilder<T>& t) {
+        t.Field("m_skeletonData", &SkeletonFields::m_skeletonData)
+            .Field("m_initialSkin", &SkeletonFields::m_initialSkin)
+            .Field("m_startingAnimation", &SkeletonFields::m_startingAnimation)
+            .Field("m_startingLoop", &SkeletonFields::m_startingLoop)
+            .Field("m_timeScale", &SkeletonFields::m_timeScale)
+            .Field("m_unscaledTime", &SkeletonFields::m_unscaledTime)
+            .Field("m_destroyOnComplete", &SkeletonFields::m_destroyOnComplete);
+    }
 };
 
 /// A Skeleton and its AnimationState over one SkeletonData, with what both components do with them: build
@@ -60,10 +82,12 @@ struct SkeletonSetup {
 /// `owner` in the operations names the component's object in log messages.
 class SkeletonPlayback {
 public:
-    /// Builds the skeleton and the state over the setup's data, wears its skin, starts its animation and
-    /// applies once. An unknown skin or animation is logged with the owner and the data's file and left out
-    /// (the default skin, the setup pose). Without data nothing is built and IsBuilt() stays false.
-    void Build(const SkeletonSetup& setup, std::string_view owner);
+    /// Builds the skeleton and the state over the fields' data, wears their skin, starts their animation and
+    /// applies once. An unknown skin or animation is logged with the owner's name and the data's file and
+    /// left out (the default skin, the setup pose). Without data nothing is built and IsBuilt() stays false.
+    /// At every completion `owner` is destroyed while `fields.m_destroyOnComplete` is set: `fields` and
+    /// `owner` are the component's own, and outlive the playback.
+    void Build(const SkeletonFields& fields, GameObject& owner);
     /// Drops the skeleton and the state (their subscribers go with them).
     void Reset();
     bool IsBuilt() const { return m_skeleton.has_value(); }
@@ -84,6 +108,9 @@ public:
     void AdvanceFrame(float timeScale, bool unscaledTime, std::string_view owner);
     /// Computes the world transform again from the bones' local pose.
     void UpdateWorldTransform();
+    /// Logs that the component `kind` of `owner` draws nothing when nothing is built. For Start, not Awake:
+    /// code that adds the component sets the data right after, before the first frame.
+    void WarnIfNotBuilt(std::string_view kind, std::string_view owner) const;
 
     /// Bounds, in the skeleton's space, of the shapes of every visible attachment (outlines included);
     /// nothing when no attachment shows. Cached until the pose changes or the frame moves on.
@@ -114,22 +141,9 @@ private:
     bool m_advancing = false;
 };
 
-class SkeletonAnimation final : public RendererComponent {
+class SkeletonAnimation final : public RendererComponent, public SkeletonFields {
     LOO_COMPONENT(SkeletonAnimation, RendererComponent)
 public:
-    /// Read at Awake; change it later with SetSkeletonData.
-    std::shared_ptr<const SkeletonData> m_skeletonData;
-    /// Read at Awake (see the overview).
-    std::string m_initialSkin;
-    std::string m_startingAnimation;
-    bool m_startingLoop = true;
-    /// Multiplies time; 0 freezes the pose. Must not be negative.
-    float m_timeScale = 1;
-    /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
-    bool m_unscaledTime = false;
-    /// Destroys the object at the first completion of any animation it plays: effects that play once (a
-    /// looping animation counts its first cycle). Read at each completion.
-    bool m_destroyOnComplete = false;
     /// Multiplies the skeleton's own tint when drawing.
     Color m_color = Color::White();
 
@@ -154,19 +168,11 @@ public:
     std::optional<Rect> ComputeWorldBounds() const override;
 
     static void Reflect(TypeBuilder<SkeletonAnimation>& t) {
-        t.Field("m_skeletonData", &SkeletonAnimation::m_skeletonData)
-            .Field("m_initialSkin", &SkeletonAnimation::m_initialSkin)
-            .Field("m_startingAnimation", &SkeletonAnimation::m_startingAnimation)
-            .Field("m_startingLoop", &SkeletonAnimation::m_startingLoop)
-            .Field("m_timeScale", &SkeletonAnimation::m_timeScale)
-            .Field("m_unscaledTime", &SkeletonAnimation::m_unscaledTime)
-            .Field("m_destroyOnComplete", &SkeletonAnimation::m_destroyOnComplete)
-            .Field("m_color", &SkeletonAnimation::m_color);
+        DeclareFields(t);
+        t.Field("m_color", &SkeletonAnimation::m_color);
     }
 
 private:
-    void Build();
-
     SkeletonPlayback m_playback;
 };
 

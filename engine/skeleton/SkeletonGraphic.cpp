@@ -1,7 +1,5 @@
 #include "engine/skeleton/SkeletonGraphic.hpp"
 
-#include "engine/core/Log.hpp"
-
 #include <algorithm>
 #include <cmath>
 
@@ -21,30 +19,15 @@ bool SkeletonGraphic::SetAnimation(const std::string& name, bool loop) {
 
 void SkeletonGraphic::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
     m_skeletonData = std::move(data);
-    Build();
-}
-
-void SkeletonGraphic::Build() {
-    m_playback.Build({m_skeletonData, m_initialSkin, m_startingAnimation, m_startingLoop},
-                     GetGameObject().GetName());
-    if (!m_playback.IsBuilt())
-        return;
-    // the state is ours, so the handler never outlives this component
-    m_playback.GetAnimationState().m_onComplete.Add([this](const TrackEntry&) {
-        if (m_destroyOnComplete)
-            Destroy(&GetGameObject());
-    });
+    m_playback.Build(*this, GetGameObject());
 }
 
 void SkeletonGraphic::Awake() {
-    Build();
+    m_playback.Build(*this, GetGameObject());
 }
 
 void SkeletonGraphic::Start() {
-    // not at Awake: code that adds the component sets the data right after, before the first frame
-    if (!m_playback.IsBuilt())
-        Log::Warning("SkeletonGraphic of \"", GetGameObject().GetName(),
-                     "\" has no skeleton data; it draws nothing");
+    m_playback.WarnIfNotBuilt("SkeletonGraphic", GetGameObject().GetName());
 }
 
 void SkeletonGraphic::Update() {

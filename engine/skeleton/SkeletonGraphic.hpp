@@ -10,9 +10,9 @@
 // character inside the same box.
 //
 // Colour: the Graphic's colour ("color" in templates) multiplies the slot colours and the skeleton's own tint
-// (GetSkeleton().m_color), and so do CanvasGroup fades. The other template fields and the behaviour are those
-// of SkeletonAnimation (SkeletonAnimation.hpp); set m_unscaledTime for characters in popups that must move
-// while the game is paused. The hit area is the whole rect.
+// (GetSkeleton().m_color), and so do CanvasGroup fades. The other template fields (SkeletonFields) and the
+// behaviour are those of SkeletonAnimation (SkeletonAnimation.hpp); set m_unscaledTime for characters in
+// popups that must move while the game is paused. The hit area is the whole rect.
 
 #include "engine/skeleton/SkeletonAnimation.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -23,22 +23,9 @@
 
 namespace eng {
 
-class SkeletonGraphic final : public Graphic {
+class SkeletonGraphic final : public Graphic, public SkeletonFields {
     LOO_COMPONENT(SkeletonGraphic, Graphic)
 public:
-    /// Read at Awake; change it later with SetSkeletonData.
-    std::shared_ptr<const SkeletonData> m_skeletonData;
-    std::string m_initialSkin;
-    std::string m_startingAnimation;
-    bool m_startingLoop = true;
-    /// Multiplies time; 0 freezes the pose. Must not be negative.
-    float m_timeScale = 1;
-    /// Advances by real time instead of game time, so that Time::SetTimeScale(0) does not freeze it.
-    bool m_unscaledTime = false;
-    /// Destroys the object at the first completion of any animation it plays: effects that play once (a
-    /// looping animation counts its first cycle). Read at each completion.
-    bool m_destroyOnComplete = false;
-
     /// Whether there is a skeleton (there is none without skeleton data).
     bool HasSkeleton() const { return m_playback.IsBuilt(); }
     /// Asserts HasSkeleton().
@@ -63,19 +50,9 @@ public:
     void LateUpdate() override;
     void Draw(const UiDrawArgs& args) override;
 
-    static void Reflect(TypeBuilder<SkeletonGraphic>& t) {
-        t.Field("m_skeletonData", &SkeletonGraphic::m_skeletonData)
-            .Field("m_initialSkin", &SkeletonGraphic::m_initialSkin)
-            .Field("m_startingAnimation", &SkeletonGraphic::m_startingAnimation)
-            .Field("m_startingLoop", &SkeletonGraphic::m_startingLoop)
-            .Field("m_timeScale", &SkeletonGraphic::m_timeScale)
-            .Field("m_unscaledTime", &SkeletonGraphic::m_unscaledTime)
-            .Field("m_destroyOnComplete", &SkeletonGraphic::m_destroyOnComplete);
-    }
+    static void Reflect(TypeBuilder<SkeletonGraphic>& t) { DeclareFields(t); }
 
 private:
-    void Build();
-
     SkeletonPlayback m_playback;
 };
 
