@@ -1,6 +1,7 @@
 #include "engine/core/Reflect.hpp"
 
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Hex.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -162,18 +163,6 @@ bool FieldTraits<Vector3>::Load(const Json& j, Vector3& out, FieldLoadContext& c
     return detail::LoadFloats(j, &out.x, 3, ctx, "[x, y] or [x, y, z]");
 }
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 bool FieldTraits<Color>::Load(const Json& j, Color& out, FieldLoadContext& ctx) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
@@ -181,7 +170,7 @@ bool FieldTraits<Color>::Load(const Json& j, Color& out, FieldLoadContext& ctx) 
             float ch[4] = {1, 1, 1, 1};
             bool ok = true;
             for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-                int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+                int hi = HexDigitValue(s[i + 1]), lo = HexDigitValue(s[i + 2]);
                 ok = ok && hi >= 0 && lo >= 0;
                 if (ok)
                     ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;

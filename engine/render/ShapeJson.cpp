@@ -1,5 +1,6 @@
 #include "engine/render/ShapeJson.hpp"
 
+#include "engine/core/Hex.hpp"
 #include "engine/core/JsonReader.hpp"
 
 #include <algorithm>
@@ -64,16 +65,6 @@ std::string FloatText(double v) {
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
     return std::string(buf, res.ptr);
-}
-
-int HexDigit(char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
 }
 
 /// Collects errors while reading one document.
@@ -167,7 +158,7 @@ public:
             bool shapeOk = (s.size() == 7 || s.size() == 9) && s[0] == '#';
             std::uint32_t value = 0;
             for (std::size_t i = 1; shapeOk && i < s.size(); ++i) {
-                int digit = HexDigit(s[i]);
+                int digit = HexDigitValue(s[i]);
                 if (digit < 0)
                     shapeOk = false;
                 value = value * 16 + static_cast<std::uint32_t>(std::max(digit, 0));

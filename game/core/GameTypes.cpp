@@ -2,23 +2,12 @@
 
 #include "game/core/BuildSettings.hpp"
 
+#include "engine/core/Hex.hpp"
 #include "engine/core/Log.hpp"
 
 #include <cstring>
 
 namespace loo {
-
-namespace {
-int Hex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 const std::array<std::uint8_t, 16>& GameConstant::ENCRYPT_KEY() {
     static const std::array<std::uint8_t, 16> key = [] {
@@ -27,7 +16,7 @@ const std::array<std::uint8_t, 16>& GameConstant::ENCRYPT_KEY() {
         // the build checks the setting, so this only guards against a hand-edited header
         ENGINE_ASSERT(std::strlen(hex) == 32, "LOO_ENCRYPT_KEY must be 32 hex digits");
         for (std::size_t i = 0; i < 16; ++i) {
-            int hi = Hex(hex[2 * i]), lo = Hex(hex[2 * i + 1]);
+            int hi = eng::HexDigitValue(hex[2 * i]), lo = eng::HexDigitValue(hex[2 * i + 1]);
             ENGINE_ASSERT(hi >= 0 && lo >= 0, "LOO_ENCRYPT_KEY must be 32 hex digits");
             k[i] = static_cast<std::uint8_t>(hi * 16 + lo);
         }
