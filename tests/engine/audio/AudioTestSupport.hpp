@@ -1,9 +1,9 @@
 #pragma once
-// Building WAV files byte by byte (so that tests can damage any field), clips made in code, and a log
-// capture.
+// Building WAV files byte by byte (so that tests can damage any field) and clips made in code.
 
 #include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
+#include "tests/support/LogCapture.hpp"
 
 #include <cstdint>
 #include <string>
@@ -79,30 +79,6 @@ inline std::shared_ptr<const eng::AudioClip> ClipOfSeconds(double seconds, const
     return eng::AudioClip::FromSamples(name, rate, 1, std::move(samples));
 }
 
-/// Collects log lines at or above `minimum` while it lives.
-class LogCapture {
-public:
-    explicit LogCapture(eng::LogLevel minimum = eng::LogLevel::Warning) {
-        m_sink = eng::Log::AddSink([this, minimum](eng::LogLevel level, std::string_view line) {
-            if (level >= minimum)
-                m_lines.emplace_back(line);
-        });
-    }
-    ~LogCapture() { eng::Log::RemoveSink(m_sink); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool Contains(std::string_view text) const {
-        for (const auto& l : m_lines)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    const std::vector<std::string>& Lines() const { return m_lines; }
-
-private:
-    int m_sink = 0;
-    std::vector<std::string> m_lines;
-};
+using test::LogCapture;
 
 } // namespace audio_test

@@ -4,35 +4,11 @@
 
 #include "engine/core/Core.hpp"
 #include "engine/physics/Physics.hpp"
+#include "tests/support/AllocationCounter.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> s_allocations{0};
-} // namespace
-
-// The replaced operators pair malloc with free themselves; the compiler, seeing only the free inside
-// operator delete, takes it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -90,7 +66,7 @@ void PhysicsStepFiftyColliders(benchmark::State& state) {
         moveAll();
         physics.Simulate(dt);
     }
-    const long before = s_allocations.load();
+    const test::AllocationCounter allocations;
     long steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -100,7 +76,7 @@ void PhysicsStepFiftyColliders(benchmark::State& state) {
         ++steps;
     }
     state.counters["allocations/step"] =
-        benchmark::Counter(static_cast<double>(s_allocations.load() - before) / static_cast<double>(steps));
+        benchmark::Counter(static_cast<double>(allocations.Count()) / static_cast<double>(steps));
     state.counters["bodies"] = physics.BodyCount();
 }
 // the argument: how many of the 50 are moved every frame

@@ -1,34 +1,12 @@
 #include "engine/skeleton/AnimationState.hpp"
+#include "tests/support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Counts heap allocations while a test asks for it, to hold the per-frame path to its promise.
-namespace {
-std::atomic<bool> s_countAllocations{false};
-std::atomic<long> s_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (s_countAllocations.load(std::memory_order_relaxed))
-        s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -274,8 +252,7 @@ TEST_F(AnimationStateTest, DoesNotAllocatePerFrame) {
     Play("grab", true);
     Run(0.1f); // warm-up
     int drawn = 0;
-    s_allocations = 0;
-    s_countAllocations = true;
+    const test::AllocationCounter allocations;
     for (int i = 0; i < 240; ++i) {
         m_state->Update(kStep);
         m_state->Apply(*m_skeleton);
@@ -283,8 +260,7 @@ TEST_F(AnimationStateTest, DoesNotAllocatePerFrame) {
         for (const eng::DrawnAttachment& d : m_skeleton->VisibleAttachments())
             drawn += static_cast<int>(d.Shapes().size()) + 1;
     }
-    s_countAllocations = false;
-    EXPECT_EQ(s_allocations.load(), 0);
+    EXPECT_EQ(allocations.Count(), 0);
     EXPECT_EQ(completions, 8);
     EXPECT_EQ(drawn, 240);
 }

@@ -5,6 +5,7 @@
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/assets/Assets.hpp"
 #include "engine/ui/Ui.hpp"
+#include "tests/support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,6 @@ namespace test {
 
 inline constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu";
 inline constexpr const char* kFontFile = "DejaVuSans.ttf";
-
-/// Collects log lines so that a test can see what was reported.
-class LogCapture {
-public:
-    LogCapture() {
-        m_sink =
-            eng::Log::AddSink([this](eng::LogLevel, std::string_view line) { m_lines.emplace_back(line); });
-    }
-    ~LogCapture() { eng::Log::RemoveSink(m_sink); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    bool Contains(std::string_view part) const {
-        for (const std::string& line : m_lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    const std::vector<std::string>& Lines() const { return m_lines; }
-
-private:
-    int m_sink = 0;
-    std::vector<std::string> m_lines;
-};
 
 struct RectSpec {
     eng::Vector2 m_anchorMin{0.5f, 0.5f};

@@ -1,41 +1,11 @@
 // Counts heap allocations to check that a steady frame draws without any.
 
 #include "engine/render/Geometry.hpp"
+#include "tests/support/AllocationCounter.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace eng {
 namespace {
@@ -72,11 +42,9 @@ TEST(Tessellator, DrawsASteadyFrameWithoutAllocating) {
     };
     frame(); // the buffers grow here
     std::size_t triangles = mesh.TriangleCount();
-    g_allocations = 0;
-    g_counting = true;
+    const ::test::AllocationCounter allocations;
     frame();
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(allocations.Count(), 0);
     EXPECT_EQ(mesh.TriangleCount(), triangles);
 }
 

@@ -11,7 +11,7 @@ using eng::SkeletonAnimation;
 using skeleton_test::AddCharacter;
 using skeleton_test::Character;
 using skeleton_test::Fields;
-using skeleton_test::LogLines;
+using test::LogCapture;
 
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -128,7 +128,7 @@ TEST_F(SkeletonAnimationTest, AdvancesByItsTimeScaleOnGameOrRealTime) {
 }
 
 TEST_F(SkeletonAnimationTest, HoldsThePoseAndSaysSoOnceWhenTheTimeScaleIsNegative) {
-    LogLines log;
+    LogCapture log;
     Fields fields;
     fields.m_timeScale = -1;
     SkeletonAnimation* hero = AddCharacter(m_world, fields);
@@ -145,7 +145,7 @@ TEST_F(SkeletonAnimationTest, HoldsThePoseAndSaysSoOnceWhenTheTimeScaleIsNegativ
 }
 
 TEST_F(SkeletonAnimationTest, ReportsUnknownSkinsAndAnimationsByObjectAndFile) {
-    LogLines log;
+    LogCapture log;
     Fields fields;
     fields.m_skin = "purple";
     fields.m_animation = "fly";
@@ -322,7 +322,7 @@ TEST_F(SkeletonAnimationTest, AFlipMadeLaterInTheFrameShowsInThatFrame) {
 }
 
 TEST_F(SkeletonAnimationTest, MadeInCodeItWaitsForItsDataAndWarnsWhenNoneCame) {
-    LogLines log;
+    LogCapture log;
     auto* bare = m_world.CreateGameObject("bare")->AddComponent<SkeletonAnimation>();
     auto* late = m_world.CreateGameObject("late")->AddComponent<SkeletonAnimation>();
     EXPECT_FALSE(bare->HasSkeleton());

@@ -18,7 +18,7 @@ namespace {
 using eng::SkeletonGraphic;
 using skeleton_test::Character;
 using skeleton_test::Fields;
-using skeleton_test::LogLines;
+using test::LogCapture;
 
 /// Extents of every vertex drawn in the frame, in viewport pixels, and the largest alpha.
 struct Drawn {
@@ -178,7 +178,7 @@ TEST_F(SkeletonGraphicTest, AnimatesOnRealTimeWhileTheGameIsPaused) {
     m_app.Frames(45);
     EXPECT_EQ(completions, 1);
 
-    LogLines log;
+    LogCapture log;
     EXPECT_FALSE(inPopup->SetAnimation("moonwalk", true));
     EXPECT_EQ(log.Count({"popup character", "moonwalk"}), 1);
     EXPECT_TRUE(inPopup->SetAnimation("idle", true));

@@ -1,11 +1,13 @@
 #pragma once
-// The test character, skeleton objects built the way templates build them, and a log recorder.
+// The test character and skeleton objects built the way templates build them; the log recorder is the
+// shared one (tests/support/LogCapture.hpp).
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/assets/Assets.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/skeleton/SkeletonAnimation.hpp"
 #include "engine/skeleton/SkeletonAssets.hpp"
+#include "tests/support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,37 +54,6 @@ inline eng::SkeletonAnimation* AddCharacter(eng::World& world, const Fields& fie
     world.Adopt(std::move(object));
     return skeleton;
 }
-
-/// Collects log lines at warning level and above for as long as it lives.
-class LogLines {
-public:
-    LogLines() {
-        m_sink = eng::Log::AddSink([this](eng::LogLevel level, std::string_view line) {
-            if (level >= eng::LogLevel::Warning)
-                m_lines.emplace_back(line);
-        });
-    }
-    ~LogLines() { eng::Log::RemoveSink(m_sink); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    const std::vector<std::string>& Lines() const { return m_lines; }
-    /// How many lines hold every one of the parts.
-    int Count(std::initializer_list<std::string_view> parts) const {
-        int n = 0;
-        for (const std::string& line : m_lines) {
-            bool all = true;
-            for (std::string_view part : parts)
-                all = all && line.find(part) != std::string::npos;
-            n += all ? 1 : 0;
-        }
-        return n;
-    }
-
-private:
-    int m_sink = 0;
-    std::vector<std::string> m_lines;
-};
 
 /// Undoes Time::SetTimeScale at the end of a test.
 struct TimeScaleGuard {
