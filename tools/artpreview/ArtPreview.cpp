@@ -1,35 +1,41 @@
-// Looks at the game's artwork the way a player will: loads the character skeleton, the two effects and the
-// sprites from the content folder, checks that every name the game asks for is there, and renders PNG sheets
-// to judge them by eye.
+// Looks at the game's artwork the way a player will: loads the character skeleton, the two effects, the
+// monster, the switch and the sprites from the content folder with the engine's own parsers, checks that
+// every name the game asks for is there, and renders PNG sheets to judge them by eye.
 //
 //   looline-artpreview [--content DIR] [--out DIR] [--skins 1,2,...] [--moments idle:0.5,...] [--ppu N]
+//                      [--closeup NAME]
 //
 // For a closer look: --skins picks the character sheet's rows, --moments its columns (an animation and a time
-// in seconds; "dead" plays once, the others loop), and --ppu the pixels a unit of both character and effect
-// sheets (default 110).
+// in seconds; "dead" plays once, the others loop), and --ppu the pixels a unit of the character, effect,
+// monster and switch sheets (default 110). --closeup also writes art-closeup.png: the sprite of that name, or
+// the skeleton of that name ("character", "monster", "switch", ...) in the first --skins skin it has and at
+// the first --moments moment, filling the picture.
 //
 // Writes into DIR (default: the current folder):
-//   art-characters.png  every skin (rows) in every animation at a few moments (columns)
-//   art-effects.png     the fight cloud and the smoke puff through their animations
-//   art-sprites.png     every sprite on a neutral card, the walls stretched the way levels use them
-//   art-level.png       a phone-sized (1080 x 1920, 96 pixels a unit) mock level with everything together
+//   art-characters.png     every skin (rows) in every animation at a few moments (columns)
+//   art-effects.png        the fight cloud and the smoke puff through their animations
+//   art-sprites.png        every sprite on a neutral card, the walls stretched the way levels use them
+//   art-level.png          a phone-sized (1080 x 1920, 96 pixels a unit) mock level with everything together
+//   art-cars.png           the cars close up and turned as they drive, and their route marker
+//   art-doors.png          the doors close up, in every colour, and sliding open
+//   art-monster.png        the monster through "idle" and "run" beside a character
+//   art-switch.png         the switch in each skin through "off" and "on"
+//   art-level-hazards.png  a phone-sized mock level with the cars, a gate, plates and monsters in play
 //
 // Exit status 0 when every file loads and every expected name is present, 1 otherwise; each problem is
 // printed on stderr naming its file.
 
+#include "tools/artpreview/HazardArt.hpp"
+#include "tools/artpreview/PreviewKit.hpp"
+
 #include "engine/render/Geometry.hpp"
-#include "engine/render/SdlRenderer.hpp"
-#include "engine/render/ShapeJson.hpp"
-#include "engine/skeleton/AnimationState.hpp"
+#include "engine/render/Renderer.hpp"
 #include "engine/skeleton/Skeleton.hpp"
 #include "engine/skeleton/SkeletonData.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -40,6 +46,7 @@
 namespace {
 
 using namespace eng;
+using namespace artpreview;
 
 constexpr const char* kSpriteNames[] = {"toilet-boy", "toilet-girl", "toilet-both", "toilet-sparkle",
                                         "wall",       "floor",       "hand"};
@@ -52,55 +59,6 @@ constexpr float kFeetBelowCentre = 0.8f;
 /// would show a character with a body part missing.
 constexpr const char* kDressedSlots[] = {"armBack",  "legBack", "legFront", "body",
                                          "armFront", "head",    "hair"};
-
-struct Problems {
-    std::vector<std::string> m_lines;
-    void Add(std::string line) { m_lines.push_back(std::move(line)); }
-    bool Any() const { return !m_lines.empty(); }
-};
-
-/// One moment of one animation, as a column of a sheet.
-struct Moment {
-    std::string m_animation;
-    bool m_loop = true;
-    float m_time = 0;
-};
-
-std::shared_ptr<const SkeletonData> LoadSkeleton(const std::string& path, Problems& problems) {
-    SkeletonDataResult result = SkeletonData::Load(path);
-    for (const std::string& e : result.m_errors)
-        problems.Add(e);
-    return result.m_data;
-}
-
-std::map<std::string, VectorSprite> LoadSprites(const std::string& folder, Problems& problems) {
-    std::map<std::string, VectorSprite> sprites;
-    for (const char* name : kSpriteNames) {
-        const std::string path = folder + "/" + name + ".json";
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            problems.Add(path + ": cannot open the file");
-            continue;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
-        if (json.is_discarded()) {
-            problems.Add(path + ": not valid JSON");
-            continue;
-        }
-        ShapeJsonResult<VectorSprite> sprite = VectorSpriteFromJson(json);
-        if (!sprite.Ok()) {
-            for (const ShapeJsonError& e : sprite.m_errors)
-                problems.Add(path + ": " + e.ToString());
-            continue;
-        }
-        if (sprite.m_value.m_name != name)
-            problems.Add(path + ": /name: expected \"" + std::string(name) + "\"");
-        sprites.emplace(name, std::move(sprite.m_value));
-    }
-    return sprites;
-}
 
 /// The names the game looks up by string: a typo here shows only at run time, so they are checked here.
 void CheckCharacter(const SkeletonData& data, Problems& problems) {
@@ -153,79 +111,6 @@ void CheckEffect(const std::shared_ptr<const SkeletonData>& data, const char* an
     for (const DrawnAttachment& drawn : skeleton.VisibleAttachments())
         problems.Add(data->SourceName() + ": slot \"" + drawn.m_slot->Data().m_name +
                      "\" still shows at the end of \"" + animationName + "\"");
-}
-
-/// Skeleton space to viewport pixels: the skeleton's origin at `origin`, `pixelsPerUnit` pixels a unit.
-Affine2 Place(Vector2 origin, float pixelsPerUnit, float flipX = 1) {
-    return Affine2::FromTranslation(origin) * Affine2::Scale({pixelsPerUnit * flipX, pixelsPerUnit});
-}
-
-void DrawSkeleton(Tessellator& tessellator, const Skeleton& skeleton, const Affine2& place) {
-    for (const DrawnAttachment& drawn : skeleton.VisibleAttachments()) {
-        DrawStyle style;
-        style.m_tint = drawn.m_color;
-        for (const Shape& shape : drawn.Shapes())
-            tessellator.DrawShape(shape, place * drawn.m_world, style);
-    }
-}
-
-/// Poses a fresh skeleton in `skin` at one moment of an animation, as the game's playback would.
-Skeleton Pose(const std::shared_ptr<const SkeletonData>& data, const char* skin, const Moment& moment) {
-    Skeleton skeleton(data);
-    if (skin != nullptr)
-        skeleton.SetSkin(data->FindSkin(skin));
-    skeleton.SetSlotsToSetupPose();
-    AnimationState state(data);
-    if (state.SetAnimation(moment.m_animation, moment.m_loop)) {
-        // small steps, so that completions and loops go the way they go in a running game
-        float left = moment.m_time;
-        while (left > 0) {
-            const float step = std::fmin(left, 1.0f / 60.0f);
-            state.Update(step);
-            left -= step;
-        }
-        state.Apply(skeleton);
-    }
-    skeleton.UpdateWorldTransform();
-    return skeleton;
-}
-
-Shape Card(Vector2 center, Vector2 size, Color fill) {
-    Shape s;
-    s.m_kind = ShapeKind::RoundRect;
-    s.m_center = center;
-    s.m_size = size;
-    s.m_cornerRadius = 12;
-    s.m_fill = fill;
-    return s;
-}
-
-Shape Stroke(std::vector<Vector2> points, float width, Color color) {
-    Shape s;
-    s.m_kind = ShapeKind::Polyline;
-    s.m_points = std::move(points);
-    s.m_strokeWidth = width;
-    s.m_fill = color;
-    return s;
-}
-
-/// Draws the mesh onto a fresh surface of that size and writes it out.
-bool Save(const Mesh& mesh, PixelSize size, Color background, const std::string& path, Problems& problems) {
-    std::string error;
-    std::unique_ptr<SoftwareRenderer> renderer = SoftwareRenderer::Create(size, error);
-    if (!renderer) {
-        problems.Add(path + ": cannot make a software renderer: " + error);
-        return false;
-    }
-    renderer->BeginFrame(background);
-    renderer->DrawMesh(mesh);
-    renderer->EndFrame();
-    if (!renderer->SavePng(path, error)) {
-        problems.Add(path + ": " + error);
-        return false;
-    }
-    std::printf("wrote %s\n", path.c_str());
-    return true;
 }
 
 /// The columns of the character sheet when none are asked for.
@@ -296,26 +181,11 @@ void SpriteSheet(const std::map<std::string, VectorSprite>& sprites, const std::
     Mesh mesh;
     Tessellator tessellator(mesh);
     tessellator.DrawShape(Card({800, 1250}, {1600, 2500}, Color::FromRgb(0xdfe6ee)), Affine2::Identity());
-    // Each sprite with its bounds and a small cross at its origin, so that the size and the origin the game
-    // places can be judged.
     auto put = [&](const char* name, Vector2 at, Vector2 scale, float ppu) {
         auto it = sprites.find(name);
-        if (it == sprites.end())
-            return;
-        const Affine2 place = Affine2::FromTranslation(at) * Affine2::Scale(scale * ppu);
-        tessellator.DrawSprite(it->second, place);
-        const Rect b = it->second.m_bounds;
-        const Color mark = Color::FromRgb(0xff00ff);
-        tessellator.DrawShape(Stroke({{b.x, b.y},
-                                      {b.x + b.width, b.y},
-                                      {b.x + b.width, b.y + b.height},
-                                      {b.x, b.y + b.height},
-                                      {b.x, b.y}},
-                                     1.5f / (ppu * std::sqrt(std::fabs(scale.x * scale.y))),
-                                     mark.WithAlpha(0.4f)),
-                              place);
-        tessellator.DrawShape(Stroke({{at.x - 8, at.y}, {at.x + 8, at.y}}, 2, mark), Affine2::Identity());
-        tessellator.DrawShape(Stroke({{at.x, at.y - 8}, {at.x, at.y + 8}}, 2, mark), Affine2::Identity());
+        if (it != sprites.end())
+            DrawMarkedSprite(tessellator, it->second,
+                             Affine2::FromTranslation(at) * Affine2::Scale(scale * ppu));
     };
     // close-ups at twice the phone's size
     put("toilet-boy", {220, 2250}, {1, 1}, 192);
@@ -336,10 +206,6 @@ void SpriteSheet(const std::map<std::string, VectorSprite>& sprites, const std::
     put("wall", {600, 500}, {0.35f, 0.35f}, 96);
     put("wall", {700, 500}, {1.5f, 1.5f}, 96);
     Save(mesh, size, Color::FromRgb(0xffffff), path, problems);
-    for (const auto& [name, sprite] : sprites)
-        std::printf("sprite %-15s bounds x %.3f..%.3f  y %.3f..%.3f\n", name.c_str(), sprite.m_bounds.x,
-                    sprite.m_bounds.x + sprite.m_bounds.width, sprite.m_bounds.y,
-                    sprite.m_bounds.y + sprite.m_bounds.height);
 }
 
 void LevelMock(const std::shared_ptr<const SkeletonData>& character,
@@ -393,6 +259,31 @@ void LevelMock(const std::shared_ptr<const SkeletonData>& character,
     Save(mesh, size, Color::FromRgb(0x000000), path, problems);
 }
 
+void CloseupOf(const std::string& name, const std::string& content, const SpriteSet& sprites,
+               const SpriteSet& hazardSprites, const std::vector<std::string>& skins,
+               const std::vector<Moment>& moments, const std::string& path, Problems& problems) {
+    for (const SpriteSet* set : {&sprites, &hazardSprites}) {
+        if (auto it = set->find(name); it != set->end()) {
+            Closeup(&it->second, nullptr, path, problems);
+            return;
+        }
+    }
+    if (name.find_first_of("/\\.") != std::string::npos) {
+        problems.Add("--closeup " + name + ": not a sprite, and a skeleton is named without a folder");
+        return;
+    }
+    const std::shared_ptr<const SkeletonData> data =
+        LoadSkeleton(content + "/skeletons/" + name + ".json", problems);
+    if (!data)
+        return;
+    const char* skin = nullptr;
+    for (const std::string& s : skins)
+        if (skin == nullptr && data->FindSkin(s) != nullptr)
+            skin = s.c_str();
+    const Skeleton posed = Pose(data, skin, moments.empty() ? Moment{} : moments.front());
+    Closeup(nullptr, &posed, path, problems);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +292,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> skins(std::begin(kSkinNames), std::end(kSkinNames));
     std::vector<Moment> moments = DefaultMoments();
     float ppu = 110;
+    std::string closeup;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if ((arg == "--content" || arg == "--out") && i + 1 < argc) {
@@ -411,7 +303,7 @@ int main(int argc, char** argv) {
             for (std::string name; std::getline(list, name, ',');)
                 skins.push_back(name);
         } else if (arg == "--moments" && i + 1 < argc) {
-            // name:seconds pairs; "dead" plays once, everything else loops
+            // name:seconds pairs; "dead" and the switch's "on" and "off" play once, everything else loops
             moments.clear();
             std::stringstream list(argv[++i]);
             for (std::string item; std::getline(list, item, ',');) {
@@ -419,13 +311,15 @@ int main(int argc, char** argv) {
                 const std::string name = item.substr(0, colon);
                 const float time =
                     colon == std::string::npos ? 0 : static_cast<float>(std::atof(item.c_str() + colon + 1));
-                moments.push_back({name, name != "dead", time});
+                moments.push_back({name, name != "dead" && name != "on" && name != "off", time});
             }
+        } else if (arg == "--closeup" && i + 1 < argc) {
+            closeup = argv[++i];
         } else if (arg == "--ppu" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
             ppu = static_cast<float>(std::atof(argv[++i]));
         } else {
             std::fprintf(stderr, "usage: looline-artpreview [--content DIR] [--out DIR] [--skins 1,2,...] "
-                                 "[--moments idle:0.5,...] [--ppu N]\n");
+                                 "[--moments idle:0.5,...] [--ppu N] [--closeup NAME]\n");
             return 2;
         }
     }
@@ -434,7 +328,14 @@ int main(int argc, char** argv) {
     auto character = LoadSkeleton(content + "/skeletons/character.json", problems);
     auto fight = LoadSkeleton(content + "/skeletons/fight.json", problems);
     auto smoke = LoadSkeleton(content + "/skeletons/smoke.json", problems);
-    const auto sprites = LoadSprites(content + "/sprites", problems);
+    const auto sprites = LoadSprites(content + "/sprites", kSpriteNames, problems);
+    HazardArt hazards;
+    hazards.m_monster = LoadSkeleton(content + "/skeletons/monster.json", problems);
+    hazards.m_switch = LoadSkeleton(content + "/skeletons/switch.json", problems);
+    hazards.m_character = character;
+    hazards.m_sprites = LoadSprites(content + "/sprites", HazardSpriteNames(), problems);
+    hazards.m_levelSprites = sprites;
+    CheckHazardArt(hazards, content + "/sprites", problems);
     if (character)
         CheckCharacter(*character, problems);
     if (fight)
@@ -449,6 +350,38 @@ int main(int argc, char** argv) {
     SpriteSheet(sprites, out + "/art-sprites.png", problems);
     if (character && fight && smoke)
         LevelMock(character, fight, smoke, sprites, out + "/art-level.png", problems);
+    CarSheet(hazards, out + "/art-cars.png", problems);
+    DoorSheet(hazards, out + "/art-doors.png", problems);
+    MonsterSheet(hazards, ppu, out + "/art-monster.png", problems);
+    SwitchSheet(hazards, ppu, out + "/art-switch.png", problems);
+    HazardLevelMock(hazards, out + "/art-level-hazards.png", problems);
+
+    for (const SpriteSet* set : {&sprites, static_cast<const SpriteSet*>(&hazards.m_sprites)})
+        for (const auto& [name, sprite] : *set)
+            std::printf("sprite %-15s bounds x %.3f..%.3f  y %.3f..%.3f  (%.3f x %.3f)\n", name.c_str(),
+                        sprite.m_bounds.x, sprite.m_bounds.x + sprite.m_bounds.width, sprite.m_bounds.y,
+                        sprite.m_bounds.y + sprite.m_bounds.height, sprite.m_bounds.width,
+                        sprite.m_bounds.height);
+    for (const auto& data : {hazards.m_monster, hazards.m_switch}) {
+        if (!data)
+            continue;
+        for (const Animation& a : data->Animations())
+            std::printf("%s: animation %-5s %.3f s\n", data->SourceName().c_str(), a.m_name.c_str(),
+                        a.m_duration);
+        for (const char* skin : {static_cast<const char*>(nullptr), "1", "2"}) {
+            if (skin != nullptr && data->FindSkin(skin) == nullptr)
+                continue;
+            const Skeleton setup = Pose(data, skin, {"", false, 0});
+            if (const std::optional<Rect> b = ShownBounds(setup))
+                std::printf("%s: skin %-7s setup bounds x %.3f..%.3f  y %.3f..%.3f\n",
+                            data->SourceName().c_str(), skin == nullptr ? "default" : skin, b->x,
+                            b->x + b->width, b->y, b->y + b->height);
+        }
+    }
+
+    if (!closeup.empty())
+        CloseupOf(closeup, content, sprites, hazards.m_sprites, skins, moments, out + "/art-closeup.png",
+                  problems);
 
     for (const std::string& line : problems.m_lines)
         std::fprintf(stderr, "%s\n", line.c_str());

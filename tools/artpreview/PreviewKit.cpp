@@ -1,0 +1,185 @@
+#include "tools/artpreview/PreviewKit.hpp"
+
+#include "engine/render/Renderer.hpp"
+#include "engine/render/SdlRenderer.hpp"
+#include "engine/render/ShapeJson.hpp"
+#include "engine/skeleton/AnimationState.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace artpreview {
+
+using namespace eng;
+
+std::shared_ptr<const SkeletonData> LoadSkeleton(const std::string& path, Problems& problems) {
+    SkeletonDataResult result = SkeletonData::Load(path);
+    for (const std::string& e : result.m_errors)
+        problems.Add(e);
+    return result.m_data;
+}
+
+SpriteSet LoadSprites(const std::string& folder, std::span<const char* const> names, Problems& problems) {
+    SpriteSet sprites;
+    for (const char* name : names) {
+        const std::string path = folder + "/" + name + ".json";
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            problems.Add(path + ": cannot open the file");
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
+        if (json.is_discarded()) {
+            problems.Add(path + ": not valid JSON");
+            continue;
+        }
+        ShapeJsonResult<VectorSprite> sprite = VectorSpriteFromJson(json);
+        if (!sprite.Ok()) {
+            for (const ShapeJsonError& e : sprite.m_errors)
+                problems.Add(path + ": " + e.ToString());
+            continue;
+        }
+        if (sprite.m_value.m_name != name)
+            problems.Add(path + ": /name: expected \"" + std::string(name) + "\"");
+        sprites.emplace(name, std::move(sprite.m_value));
+    }
+    return sprites;
+}
+
+Affine2 Place(Vector2 origin, float pixelsPerUnit, float flipX) {
+    return Affine2::FromTranslation(origin) * Affine2::Scale({pixelsPerUnit * flipX, pixelsPerUnit});
+}
+
+void DrawSkeleton(Tessellator& tessellator, const Skeleton& skeleton, const Affine2& place) {
+    for (const DrawnAttachment& drawn : skeleton.VisibleAttachments()) {
+        DrawStyle style;
+        style.m_tint = drawn.m_color;
+        for (const Shape& shape : drawn.Shapes())
+            tessellator.DrawShape(shape, place * drawn.m_world, style);
+    }
+}
+
+Skeleton Pose(const std::shared_ptr<const SkeletonData>& data, const char* skin, const Moment& moment) {
+    Skeleton skeleton(data);
+    if (skin != nullptr)
+        skeleton.SetSkin(data->FindSkin(skin));
+    skeleton.SetSlotsToSetupPose();
+    AnimationState state(data);
+    if (state.SetAnimation(moment.m_animation, moment.m_loop)) {
+        float left = moment.m_time;
+        while (left > 0) {
+            const float step = std::fmin(left, 1.0f / 60.0f);
+            state.Update(step);
+            left -= step;
+        }
+        state.Apply(skeleton);
+    }
+    skeleton.UpdateWorldTransform();
+    return skeleton;
+}
+
+std::optional<Rect> ShownBounds(const Skeleton& skeleton) {
+    bool any = false;
+    Vector2 lo{}, hi{};
+    for (const DrawnAttachment& drawn : skeleton.VisibleAttachments()) {
+        for (const Shape& shape : drawn.Shapes()) {
+            const Rect b = ShapeBounds(shape);
+            for (Vector2 corner :
+                 {b.Min(), b.Max(), Vector2{b.x, b.y + b.height}, Vector2{b.x + b.width, b.y}}) {
+                const Vector2 p = drawn.m_world.TransformPoint(corner);
+                lo = any ? Vector2{std::min(lo.x, p.x), std::min(lo.y, p.y)} : p;
+                hi = any ? Vector2{std::max(hi.x, p.x), std::max(hi.y, p.y)} : p;
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Shape Card(Vector2 center, Vector2 size, Color fill) {
+    Shape s;
+    s.m_kind = ShapeKind::RoundRect;
+    s.m_center = center;
+    s.m_size = size;
+    s.m_cornerRadius = 12;
+    s.m_fill = fill;
+    return s;
+}
+
+Shape Stroke(std::vector<Vector2> points, float width, Color color) {
+    Shape s;
+    s.m_kind = ShapeKind::Polyline;
+    s.m_points = std::move(points);
+    s.m_strokeWidth = width;
+    s.m_fill = color;
+    return s;
+}
+
+void DrawMarkedSprite(Tessellator& tessellator, const VectorSprite& sprite, const Affine2& place) {
+    // widths scale with the square root of the transform's area scale: undo that for a one-pixel frame
+    const float pixelsPerUnit = std::sqrt(std::fabs(place.a * place.d - place.b * place.c));
+    tessellator.DrawSprite(sprite, place);
+    const Rect b = sprite.m_bounds;
+    const Color mark = Color::FromRgb(0xff00ff);
+    tessellator.DrawShape(Stroke({{b.x, b.y},
+                                  {b.x + b.width, b.y},
+                                  {b.x + b.width, b.y + b.height},
+                                  {b.x, b.y + b.height},
+                                  {b.x, b.y}},
+                                 1.5f / pixelsPerUnit, mark.WithAlpha(0.4f)),
+                          place);
+    const Vector2 at = place.TransformPoint({0, 0});
+    tessellator.DrawShape(Stroke({{at.x - 8, at.y}, {at.x + 8, at.y}}, 2, mark), Affine2::Identity());
+    tessellator.DrawShape(Stroke({{at.x, at.y - 8}, {at.x, at.y + 8}}, 2, mark), Affine2::Identity());
+}
+
+void Closeup(const VectorSprite* sprite, const Skeleton* skeleton, const std::string& path,
+             Problems& problems) {
+    const std::optional<Rect> bounds = sprite != nullptr     ? std::optional<Rect>(sprite->m_bounds)
+                                       : skeleton != nullptr ? ShownBounds(*skeleton)
+                                                             : std::nullopt;
+    if (!bounds || bounds->width <= 0 || bounds->height <= 0) {
+        problems.Add(path + ": nothing to show");
+        return;
+    }
+    const PixelSize size{1000, 1000};
+    const float ppu = 900 / std::max(bounds->width, bounds->height);
+    const Vector2 origin = Vector2{500, 500} - bounds->Center() * ppu;
+    Mesh mesh;
+    Tessellator tessellator(mesh);
+    tessellator.DrawShape(Card({500, 500}, {1000, 1000}, Color::FromRgb(0xeee3cf)), Affine2::Identity());
+    if (sprite != nullptr)
+        DrawMarkedSprite(tessellator, *sprite, Place(origin, ppu));
+    if (skeleton != nullptr)
+        DrawSkeleton(tessellator, *skeleton, Place(origin, ppu));
+    Save(mesh, size, Color::FromRgb(0xffffff), path, problems);
+}
+
+bool Save(const Mesh& mesh, PixelSize size, Color background, const std::string& path, Problems& problems) {
+    std::string error;
+    std::unique_ptr<SoftwareRenderer> renderer = SoftwareRenderer::Create(size, error);
+    if (!renderer) {
+        problems.Add(path + ": cannot make a software renderer: " + error);
+        return false;
+    }
+    renderer->BeginFrame(background);
+    renderer->DrawMesh(mesh);
+    renderer->EndFrame();
+    if (!renderer->SavePng(path, error)) {
+        problems.Add(path + ": " + error);
+        return false;
+    }
+    std::printf("wrote %s\n", path.c_str());
+    return true;
+}
+
+} // namespace artpreview
