@@ -25,5 +25,12 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
 int RunShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
+/// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
+int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
+/// demo [window options]: the showcase scene in a window.
+int RunDemo(ToolContext& context, const std::vector<std::string>& args);
+/// Registers the showcase's own components (content/demo names them); anything that loads content/demo
+/// must call it first. Harmless to call again.
+void RegisterDemoTypes();
 
 } // namespace loo::tools

@@ -7,6 +7,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -24,6 +25,10 @@ commands:
   shot LEVEL --out FILE.png  render a level to PNG with no display: by default along its solution,
                              --at SECONDS after the run started (default 1); or --script FILE;
                              --size WxH (default 1080x1920)
+  shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
+                             no display, --at SECONDS into its animations (default 0.7); --size WxH
+  demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
+                             quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
                              P / Left the previous one, Esc quits (window options: --window WxH,
                              --fullscreen, --max-frames N, --screenshot-after N FILE)
@@ -109,7 +114,8 @@ int main(int argc, char** argv) {
     const std::string command = rest.front();
     rest.erase(rest.begin());
     std::string error;
-    if (command != "play" && command != "check-levels" && command != "preview" && command != "shot") {
+    if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
+        command != "demo") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -119,8 +125,12 @@ int main(int argc, char** argv) {
     }
     if (command == "play")
         return loo::tools::RunPlay(context, rest);
-    if (command == "shot")
-        return loo::tools::RunShot(context, rest);
+    if (command == "shot") {
+        const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
+    }
+    if (command == "demo")
+        return loo::tools::RunDemo(context, rest);
     if (command == "preview")
         return loo::tools::RunPreview(context, rest);
     return loo::tools::RunCheckLevels(context, rest);
