@@ -3,9 +3,15 @@
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
+#include "game/gameplay/CameraView.hpp"
+#include "game/gameplay/EffectSmoke.hpp"
+#include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
 #include "game/gameplay/LevelSolution.hpp"
+#include "game/gameplay/ObjectDoor.hpp"
+#include "game/gameplay/ObjectHint.hpp"
 #include "game/gameplay/ObjectPlayer.hpp"
+#include "game/gameplay/ObjectSwitch.hpp"
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
 
@@ -21,6 +27,13 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectToilet>();
     eng::RegisterType<Trigger2DHelper>();
     eng::RegisterType<LevelSolution>();
+    eng::RegisterType<ObjectSwitch>();
+    eng::RegisterType<ObjectPress>();
+    eng::RegisterType<ObjectDoor>();
+    eng::RegisterType<ObjectHint>();
+    eng::RegisterType<EffectSmoke>();
+    eng::RegisterType<HurtFlashEffect>();
+    eng::RegisterType<CameraView>();
 }
 
 } // namespace loo

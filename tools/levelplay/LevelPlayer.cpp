@@ -4,6 +4,7 @@
 #include "game/core/MainController.hpp"
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/LevelSolution.hpp"
+#include "game/gameplay/ObjectHint.hpp"
 
 #include "engine/core/World.hpp"
 
@@ -265,42 +266,92 @@ PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
     return Outcome("time out");
 }
 
+namespace {
+/// One route to trace, with the name a failure gives it.
+struct TracedRoute {
+    std::string m_name;
+    std::vector<eng::Vector2> m_points;
+    float m_delay = 0;
+};
+
+std::vector<eng::Vector2> Flat(const std::vector<eng::Vector3>& points) {
+    std::vector<eng::Vector2> out;
+    out.reserve(points.size());
+    for (const eng::Vector3& p : points)
+        out.push_back(p.xy());
+    return out;
+}
+
+/// The routes of the level's hints in their order in the level, or, for a level without hints, of its
+/// LevelSolution. Empty with `problem` set when a route cannot be traced as authored.
+std::vector<TracedRoute> CollectRoutes(const eng::GameObject& level, std::string& problem) {
+    std::vector<TracedRoute> routes;
+    std::vector<ObjectHint*> hints;
+    level.GetComponentsInChildren(hints, true);
+    if (!hints.empty()) {
+        for (std::size_t h = 0; h < hints.size(); ++h) {
+            const ObjectHint& hint = *hints[h];
+            const std::string name = "hint " + std::to_string(h + 1);
+            if (hint.path().empty()) {
+                problem = name + ": its route has no point";
+                return {};
+            }
+            // the player sees the line, the checker traces the route: they must be the same
+            const eng::LineRenderer* line = hint.m_line.Get();
+            if (line && line->GetPositions() != hint.path()) {
+                problem = name + ": its line does not follow its route";
+                return {};
+            }
+            routes.push_back({name, Flat(hint.path()), 0});
+        }
+        return routes;
+    }
+    const LevelSolution* solution = level.GetComponentInChildren<LevelSolution>(true);
+    if (!solution || solution->m_routes.empty()) {
+        problem = "no hint routes";
+        return {};
+    }
+    for (std::size_t r = 0; r < solution->m_routes.size(); ++r) {
+        const SolutionRoute& route = solution->m_routes[r];
+        routes.push_back({"route " + std::to_string(r + 1), Flat(route.m_points), route.m_delay});
+    }
+    return routes;
+}
+} // namespace
+
 PlayOutcome LevelPlayer::TraceSolution(float traceSpeed, bool& traced) {
     traced = false;
     if (m_frames == 0)
         Frame();
-    eng::GameObject* level = m_stage->Level();
-    LevelSolution* solution = level ? level->GetComponentInChildren<LevelSolution>(true) : nullptr;
     PlayOutcome o;
-    if (!solution || solution->m_routes.empty()) {
-        o.m_reason = "no solution routes";
+    eng::GameObject* level = m_stage->Level();
+    if (!level) {
+        o.m_reason = "no level on stage";
         return o;
     }
-    for (std::size_t r = 0; r < solution->m_routes.size(); ++r) {
-        const SolutionRoute& route = solution->m_routes[r];
+    const std::vector<TracedRoute> routes = CollectRoutes(*level, o.m_reason);
+    if (routes.empty())
+        return o;
+    for (const TracedRoute& route : routes) {
         if (route.m_delay > 0)
             RunFor(route.m_delay);
         if (Ended() || m_recorder->Saw("Stop"))
             break;
-        std::vector<eng::Vector2> points;
-        for (auto& p : route.m_points)
-            points.push_back(p.xy());
         const int acceptedBefore = m_recorder->Count("ActiveToilet");
         const int selectedBefore = m_recorder->Count("ActivePlayer");
         const int endsBefore = m_recorder->Count("EndDraw");
-        Trace(points, traceSpeed);
-        const std::string which = "route " + std::to_string(r + 1);
+        Trace(route.m_points, traceSpeed);
         o.m_frame = eng::Time::FrameCount();
         if (m_recorder->Count("ActivePlayer") == selectedBefore) {
-            o.m_reason = which + ": no character at its first point";
+            o.m_reason = route.m_name + ": no character at its first point";
             return o;
         }
         if (m_recorder->Count("EndDraw") == endsBefore) {
-            o.m_reason = which + ": wall crossed";
+            o.m_reason = route.m_name + ": wall crossed";
             return o;
         }
         if (m_recorder->Count("ActiveToilet") == acceptedBefore) {
-            o.m_reason = which + ": not accepted by a toilet";
+            o.m_reason = route.m_name + ": not accepted by a toilet";
             return o;
         }
         // let the two-frame reset after the lift pass before the next route

@@ -68,8 +68,10 @@ public:
 
     /// Runs the commands, then until the level ends (or the time limit of a "run" or 30 s).
     PlayOutcome Run(const std::vector<PointerCommand>& commands);
-    /// Traces every route of the level's LevelSolution in order and runs until the level ends; the reason
-    /// of a failure says which route went wrong.
+    /// Traces the route of every ObjectHint of the level, in their order in the level (or, for a level
+    /// without hints, every route of its LevelSolution), and runs until the level ends; the reason of a
+    /// failure says which route went wrong. A hint whose route is empty or whose line does not follow its
+    /// route fails before anything is traced.
     PlayOutcome PlaySolution(float traceSpeed = 12.0f);
     /// The same, but stops `secondsAfterStart` seconds of game time after the run started (for pictures of
     /// a level mid-run); the outcome is unfinished when the level has not ended by then.
