@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"
+#include "platform/analytics/Analytics.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,6 +71,8 @@ bool OpenToolContext(ToolContext& context, std::string& error) {
     auto report = eng::Prefs::Open(context.m_dataDir);
     if (!report.ok)
         eng::Log::Warning(report.message);
+    // what the game reports goes where a person can read it: JSON lines next to the preference store
+    plat::Services::UseLocalServices(context.m_dataDir);
     if (temporary) {
         static std::filesystem::path toRemove;
         toRemove = context.m_dataDir;
