@@ -8,11 +8,14 @@
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
 #include "game/gameplay/LevelSolution.hpp"
+#include "game/gameplay/ObjectCar.hpp"
 #include "game/gameplay/ObjectDoor.hpp"
 #include "game/gameplay/ObjectHint.hpp"
+#include "game/gameplay/ObjectMonster.hpp"
 #include "game/gameplay/ObjectPlayer.hpp"
 #include "game/gameplay/ObjectSwitch.hpp"
 #include "game/gameplay/ObjectToilet.hpp"
+#include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
 
 namespace loo {
@@ -34,6 +37,9 @@ void RegisterGameTypes() {
     eng::RegisterType<EffectSmoke>();
     eng::RegisterType<HurtFlashEffect>();
     eng::RegisterType<CameraView>();
+    eng::RegisterType<ObjectWall>();
+    eng::RegisterType<ObjectCar>();
+    eng::RegisterType<ObjectMonster>();
 }
 
 } // namespace loo
