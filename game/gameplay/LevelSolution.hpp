@@ -1,7 +1,7 @@
 #pragma once
-// The proven routes of a level: one polyline per character, from a point on the character to a point in
-// its toilet. The level checker traces them with the pointer to prove that the level can be won; the
-// hint shows them to the player.
+// Proven routes for levels without hint objects (the hazard demo levels): one polyline per character,
+// from a point on the character to a point in its toilet. The level checker traces them with the pointer
+// when a level has no ObjectHint; catalogue levels carry their routes in their hints.
 
 #include "engine/core/GameObject.hpp"
 
