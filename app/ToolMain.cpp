@@ -21,8 +21,9 @@ commands:
   play LEVEL --script FILE   run a level headless with scripted pointer input; print every hub event
                              with its frame number as JSON lines, ending with the outcome.
                              LEVEL is a level number (0 is the first) or a template name (levels/level-01)
-  check-levels               play every level of the catalogue along its solution routes; report each
-                             level's result and the speed of the whole run; exit 1 if any level fails
+  check-levels [TEMPLATE...]  play every level of the catalogue (or the named level templates) along its
+                             hint routes; report each level's result and the speed of the whole run;
+                             exit 1 if any level fails
   shot LEVEL --out FILE.png  render a level to PNG with no display: by default along its solution,
                              --at SECONDS after the run started (default 1); or --script FILE;
                              --size WxH (default 1080x1920)

@@ -91,17 +91,22 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
 
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
     float speed = 12.0f;
+    // level templates named on the command line are checked instead of the catalogue (new levels before
+    // they join it)
+    std::vector<std::string> templates;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--speed" && i + 1 < args.size())
             speed = std::stof(args[++i]);
+        else if (args[i].rfind("--", 0) != 0)
+            templates.push_back(args[i]);
         else {
             std::fprintf(stderr, "looline-tool check-levels: unexpected argument \"%s\"\n", args[i].c_str());
             return 2;
         }
     }
     std::string error;
-    int count = 0;
-    {
+    int count = static_cast<int>(templates.size());
+    if (templates.empty()) {
         auto probe = LevelPlayer::Create(*context.m_store, error);
         if (!probe) {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -124,8 +129,10 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
         if (!player) {
             outcome.m_reason = error;
         } else {
-            name = player->Stage().LevelName(i);
-            if (!player->LoadNumber(i, error))
+            name = templates.empty() ? player->Stage().LevelName(i) : templates[static_cast<std::size_t>(i)];
+            const bool loaded =
+                templates.empty() ? player->LoadNumber(i, error) : player->LoadTemplate(name, error);
+            if (!loaded)
                 outcome.m_reason = error;
             else
                 outcome = player->PlaySolution(speed);
