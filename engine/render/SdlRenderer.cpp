@@ -5,7 +5,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace eng {
 
@@ -83,11 +85,21 @@ void SdlRendererBase::SetViewport(SDL_Rect viewport) {
 
 void SdlRendererBase::DoBeginFrame(Color clear) {
     SDL_Renderer* r = m_renderer.get();
+    const Rgba8 c = ToRgba8(clear);
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
+    if (m_viewportRect.x == 0 && m_viewportRect.y == 0 && m_viewportRect.w == outputWidth &&
+        m_viewportRect.h == outputHeight) {
+        // no letterbox bars: one clear paints the game area (SDL_RenderClear ignores viewport and clip)
+        SDL_RenderSetViewport(r, &m_viewportRect);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        SDL_RenderClear(r);
+        return;
+    }
     // the letterbox bars: SDL_RenderClear paints the whole target whatever the viewport
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     SDL_RenderSetViewport(r, &m_viewportRect);
-    Rgba8 c = ToRgba8(clear);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
     SDL_RenderFillRect(r, nullptr);
@@ -119,15 +131,11 @@ void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad,
         Log::Error("render: drawing a texture failed: ", SDL_GetError());
 }
 
-void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
-    if (!rect) {
-        SDL_RenderSetClipRect(m_renderer.get(), nullptr);
-        return;
-    }
+SDL_Rect SdlRendererBase::ToSdlClip(const Rect& rect) const {
     // round the edges, not the size, so that nested clips that share an edge stay flush
-    const long left = std::lround(rect->x), right = std::lround(rect->x + rect->width);
-    const long top = m_viewport.m_height - std::lround(rect->y + rect->height);
-    const long bottom = m_viewport.m_height - std::lround(rect->y);
+    const long left = std::lround(rect.x), right = std::lround(rect.x + rect.width);
+    const long top = m_viewport.m_height - std::lround(rect.y + rect.height);
+    const long bottom = m_viewport.m_height - std::lround(rect.y);
     SDL_Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0L, right - left)),
                static_cast<int>(std::max(0L, bottom - top))};
     if (r.w == 0 || r.h == 0) {
@@ -135,6 +143,15 @@ void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
         // backends, so clip to a pixel outside the viewport instead
         r = {-2, -2, 1, 1};
     }
+    return r;
+}
+
+void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
+    if (!rect) {
+        SDL_RenderSetClipRect(m_renderer.get(), nullptr);
+        return;
+    }
+    const SDL_Rect r = ToSdlClip(*rect);
     SDL_RenderSetClipRect(m_renderer.get(), &r);
 }
 
@@ -286,7 +303,7 @@ void SdlWindowRenderer::DoPresent() {
 
 // ---- software surface ------------------------------------------------------------------------------------
 
-std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::string& error) {
+std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::string& error, int threads) {
     if (size.m_width <= 0 || size.m_height <= 0) {
         error = "a software surface needs a positive size";
         return nullptr;
@@ -297,21 +314,149 @@ std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::
         error = std::string("cannot make a drawing surface: ") + SDL_GetError();
         return nullptr;
     }
+    // the raster writes the pixels in place, so they must sit at a fixed address without locking
+    if (SDL_MUSTLOCK(surface.get()) || surface->pitch % 4 != 0) {
+        error = "the drawing surface cannot be written in place";
+        return nullptr;
+    }
     sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
     if (!renderer) {
         error = std::string("cannot make a software renderer: ") + SDL_GetError();
         return nullptr;
     }
-    return std::unique_ptr<SoftwareRenderer>(new SoftwareRenderer(std::move(surface), std::move(renderer)));
+    return std::unique_ptr<SoftwareRenderer>(
+        new SoftwareRenderer(std::move(surface), std::move(renderer), threads));
 }
 
-SoftwareRenderer::SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer)
-    : SdlRendererBase({}, nullptr, std::move(surface), std::move(renderer)) {
-    SetViewport({0, 0, GetSurface()->w, GetSurface()->h});
+SoftwareRenderer::SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer, int threads)
+    : SdlRendererBase({}, nullptr, std::move(surface), std::move(renderer)), m_raster(threads) {
+    SDL_Surface* s = GetSurface();
+    SetViewport({0, 0, s->w, s->h});
+    m_raster.SetTarget({static_cast<std::uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
+}
+
+void SoftwareRenderer::FlushSdl() {
+    // SDL's renderer on a surface runs each command as it comes today (it does not batch); flushing costs
+    // nothing then, and keeps the draw order should it ever queue
+    if (!m_sdlPending)
+        return;
+    SDL_RenderFlush(GetSdlRenderer());
+    m_sdlPending = false;
+}
+
+void SoftwareRenderer::DoBeginFrame(Color clear) {
+    // a single pass over the surface, which is the whole viewport: no letterbox bars to paint first
+    FlushSdl();
+    m_raster.Clear(PackArgb(ToRgba8(clear)));
+}
+
+void SoftwareRenderer::DoDrawMesh(const Mesh& mesh) {
+    FlushSdl();
+    m_raster.FillMesh(mesh);
+}
+
+namespace {
+/// `v` when it lies within a thousandth of a whole number.
+std::optional<int> Whole(double v) {
+    const double r = std::round(v);
+    if (std::fabs(v - r) > 1e-3 || std::fabs(r) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(r);
+}
+
+struct Blit {
+    SDL_Rect m_source, m_target;
+};
+
+/// The quad as a copy of whole texels onto as many pixels, when it is one: upright, not mirrored, texel for
+/// pixel (text is drawn so). A quad off the pixel grid lands on the nearest pixels, as sampling the texel
+/// under each pixel centre would.
+std::optional<Blit> AsBlit(int textureWidth, int textureHeight, const TextureQuad& quad, int viewportHeight) {
+    const std::array<Vector2, 4>& k = quad.m_corners; // lower-left, lower-right, upper-right, upper-left
+    auto same = [](float a, float b) { return std::fabs(a - b) <= 1e-3f; };
+    if (!same(k[0].y, k[1].y) || !same(k[2].y, k[3].y) || !same(k[0].x, k[3].x) || !same(k[1].x, k[2].x))
+        return std::nullopt;
+    const Rect& uv = quad.m_uv;
+    const std::optional<int> sx = Whole(static_cast<double>(uv.x) * textureWidth);
+    const std::optional<int> sy = Whole(static_cast<double>(uv.y) * textureHeight);
+    const std::optional<int> sw = Whole(static_cast<double>(uv.width) * textureWidth);
+    const std::optional<int> sh = Whole(static_cast<double>(uv.height) * textureHeight);
+    const std::optional<int> w = Whole(static_cast<double>(k[1].x) - k[0].x);
+    const std::optional<int> h = Whole(static_cast<double>(k[3].y) - k[0].y);
+    if (!sx || !sy || !sw || !sh || !w || !h || *sw <= 0 || *sh <= 0 || *w != *sw || *h != *sh || *sx < 0 ||
+        *sy < 0 || *sx + *sw > textureWidth || *sy + *sh > textureHeight)
+        return std::nullopt;
+    const double left = std::round(static_cast<double>(k[0].x));
+    const double top = viewportHeight - std::round(static_cast<double>(k[3].y));
+    if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
+        return std::nullopt;
+    return Blit{{*sx, *sy, *sw, *sh}, {static_cast<int>(left), static_cast<int>(top), *w, *h}};
+}
+} // namespace
+
+void SoftwareRenderer::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) {
+    const Texels& texels = m_texels[slot];
+    const std::optional<Blit> blit =
+        AsBlit(texels.m_width, texels.m_height, quad, GetViewportSize().m_height);
+    if (!blit) {
+        m_sdlPending = true;
+        SdlRendererBase::DoDrawTexture(slot, quad, tint);
+        return;
+    }
+    FlushSdl();
+    const SDL_Rect& from = blit->m_source;
+    const RasterImage image{texels.m_argb.data() + static_cast<std::ptrdiff_t>(from.y) * texels.m_width +
+                                from.x,
+                            from.w, from.h, texels.m_width};
+    m_raster.DrawImage(image, blit->m_target.x, blit->m_target.y, PackArgb(ToRgba8(tint)));
+}
+
+namespace {
+void ToArgb(std::span<const std::uint8_t> rgba, std::vector<std::uint32_t>& out) {
+    out.resize(rgba.size() / 4);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = PackArgb({rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]});
+}
+} // namespace
+
+bool SoftwareRenderer::DoCreateTexture(std::uint32_t slot, int width, int height,
+                                       std::span<const std::uint8_t> rgba) {
+    if (!SdlRendererBase::DoCreateTexture(slot, width, height, rgba))
+        return false;
+    if (m_texels.size() <= slot)
+        m_texels.resize(slot + 1);
+    Texels& texels = m_texels[slot];
+    texels.m_width = width;
+    texels.m_height = height;
+    ToArgb(rgba, texels.m_argb);
+    return true;
+}
+
+bool SoftwareRenderer::DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) {
+    if (!SdlRendererBase::DoUpdateTexture(slot, rgba))
+        return false;
+    ToArgb(rgba, m_texels[slot].m_argb);
+    return true;
+}
+
+void SoftwareRenderer::DoDestroyTexture(std::uint32_t slot) {
+    SdlRendererBase::DoDestroyTexture(slot);
+    m_texels[slot] = {};
+}
+
+void SoftwareRenderer::DoSetClip(const std::optional<Rect>& rect) {
+    SdlRendererBase::DoSetClip(rect);
+    if (!rect) {
+        m_raster.SetClip(std::nullopt);
+        return;
+    }
+    // the same pixels as SDL's clip for textures; the viewport is the whole surface
+    const SDL_Rect r = ToSdlClip(*rect);
+    m_raster.SetClip(RasterRect{r.x, r.y, r.x + r.w, r.y + r.h});
 }
 
 bool SoftwareRenderer::SavePng(const std::string& path, std::string& error) {
-    SDL_RenderFlush(GetSdlRenderer());
+    FlushSdl();
     return WritePng(GetSurface(), path, error);
 }
 

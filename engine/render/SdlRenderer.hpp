@@ -1,8 +1,11 @@
 #pragma once
-// The SDL backends: a window (SdlWindowRenderer) and a software surface (SoftwareRenderer). Both draw meshes
-// with SDL_RenderGeometry, alpha-blended, and own their SDL objects through RAII holders.
+// The SDL backends: a window (SdlWindowRenderer) and a software surface (SoftwareRenderer). The window draws
+// meshes with SDL_RenderGeometry on the GPU; the surface fills them itself (SoftwareRaster), far faster than
+// SDL's software triangles, and leaves SDL only the texture quads it cannot copy texel for pixel. Both
+// alpha-blend and own their SDL objects through RAII holders.
 
 #include "engine/render/Renderer.hpp"
+#include "engine/render/SoftwareRaster.hpp"
 
 #include <SDL.h>
 
@@ -70,6 +73,9 @@ protected:
     SDL_Rect GetViewportRect() const { return m_viewportRect; }
     SDL_Window* GetWindow() const { return m_window.get(); }
     SDL_Surface* GetSurface() const { return m_surface.get(); }
+    /// A clip in viewport pixels (lower-left origin) as SDL's rows from the top, its edges rounded; a clip
+    /// thinner than half a pixel comes out as a pixel outside the viewport.
+    SDL_Rect ToSdlClip(const Rect& rect) const;
 
     void DoBeginFrame(Color clear) override;
     void DoDrawMesh(const Mesh& mesh) override;
@@ -139,21 +145,53 @@ private:
     PixelSize m_aspect;
 };
 
-/// Draws onto an SDL surface in memory with SDL's software renderer. Needs no display and no SDL_Init, so it
-/// works in headless tools and tests (with SDL_VIDEODRIVER=dummy or no video driver at all).
+/// Draws onto an SDL surface in memory (ARGB8888). Needs no display and no SDL_Init, so it works in headless
+/// tools and tests (with SDL_VIDEODRIVER=dummy or no video driver at all).
+///
+/// Meshes, the clear and textures shown texel for pixel (upright, at their own size: text) are drawn straight
+/// into the surface by a SoftwareRaster (see there for coverage and blending); other texture quads go through
+/// SDL's software renderer. SDL's pending commands are flushed before every write of the raster's, so the
+/// two kinds of drawing land in draw order. The raster keeps its own copy of every texture's pixels.
 class SoftwareRenderer final : public SdlRendererBase {
 public:
-    /// Null with the reason in `error` when SDL cannot make the surface or the renderer.
-    [[nodiscard]] static std::unique_ptr<SoftwareRenderer> Create(PixelSize size, std::string& error);
+    /// Null with the reason in `error` when SDL cannot make the surface or the renderer. `threads` is how
+    /// many threads may share a big fill (0: a few, from the machine's cores; 1: the caller's only); the
+    /// pixels are the same for every count.
+    [[nodiscard]] static std::unique_ptr<SoftwareRenderer> Create(PixelSize size, std::string& error,
+                                                                  int threads = 0);
     static std::unique_ptr<SoftwareRenderer> Create(std::string& error) {
         return Create({1080, 1920}, error);
     }
 
     /// Writes what was drawn as a PNG file.
     [[nodiscard]] bool SavePng(const std::string& path, std::string& error);
+    /// How many threads share a big fill, the caller's included.
+    int FillThreads() const { return m_raster.ThreadCount(); }
+
+protected:
+    void DoBeginFrame(Color clear) override;
+    void DoDrawMesh(const Mesh& mesh) override;
+    void DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) override;
+    void DoSetClip(const std::optional<Rect>& rect) override;
+    bool DoCreateTexture(std::uint32_t slot, int width, int height,
+                         std::span<const std::uint8_t> rgba) override;
+    bool DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) override;
+    void DoDestroyTexture(std::uint32_t slot) override;
 
 private:
-    SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer);
+    /// A texture's pixels as the raster reads them (ARGB8888, straight alpha).
+    struct Texels {
+        std::vector<std::uint32_t> m_argb;
+        int m_width = 0, m_height = 0;
+    };
+
+    SoftwareRenderer(sdl::SurfacePtr surface, sdl::RendererPtr renderer, int threads);
+    /// Runs SDL's queued commands, so that the raster writes over what they draw and not under it.
+    void FlushSdl();
+
+    SoftwareRaster m_raster;
+    std::vector<Texels> m_texels; ///< by texture slot
+    bool m_sdlPending = false;
 };
 
 } // namespace eng
