@@ -31,6 +31,28 @@ bool ParseLevelArg(const std::string& arg, int& number) {
     return used == arg.size() && number >= 0;
 }
 
+/// A player with the level LEVEL (a number, or a template name) on stage; prints why and gives null when
+/// it cannot. The sink, when given, hears the hub events from the level's very first one.
+std::unique_ptr<LevelPlayer> OpenLevel(ToolContext& context, const std::string& level,
+                                       std::function<void(const HubEvent&)> sink = {}) {
+    std::string error;
+    auto player = LevelPlayer::Create(*context.m_store, error);
+    if (!player) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    if (sink)
+        player->SetEventSink(std::move(sink));
+    int number = 0;
+    const bool loaded =
+        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    return player;
+}
+
 double PeakMemoryMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -68,20 +90,10 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
             std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
-    std::string error;
-    auto player = LevelPlayer::Create(*context.m_store, error);
-    if (!player) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    auto player =
+        OpenLevel(context, level, [](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
+    if (!player)
         return 1;
-    }
-    player->SetEventSink([](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
-    int number = 0;
-    bool loaded =
-        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
-    if (!loaded) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     PlayOutcome outcome = player->Run(script.m_commands);
     nlohmann::ordered_json end = {
         {"frame", outcome.m_frame}, {"outcome", outcome.ResultName()}, {"reason", outcome.m_reason}};
@@ -191,19 +203,9 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
             stderr);
         return 2;
     }
-    std::string error;
-    auto player = LevelPlayer::Create(*context.m_store, error);
-    if (!player) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    auto player = OpenLevel(context, level);
+    if (!player)
         return 1;
-    }
-    int number = 0;
-    bool loaded =
-        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
-    if (!loaded) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
     if (solution) {
         PlayOutcome o = player->PlaySolutionUntil(at);
         std::printf("after %.2f s of the run: %s (%s)\n", at, o.ResultName(), o.m_reason.c_str());
@@ -220,6 +222,7 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
         player->Run(script.m_commands);
     }
+    std::string error;
     if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {
         std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
         return 1;
