@@ -4,7 +4,9 @@
 // - a raise iterates the list as it was when the raise began: handlers added or removed meanwhile
 //   take effect at the next raise (the list is copy-on-write, so a raise costs no copy);
 // - removing takes out the most recent registration of the same (object, method) pair;
-// - a handler added twice runs twice.
+// - a handler added twice runs twice;
+// - a component lists its subscriptions once, in a Subscriptions member: what it added is removed when
+//   the member goes (or on Clear), so no Remove list can drift from its Add list.
 
 #include <cstring>
 #include <functional>
@@ -101,6 +103,53 @@ private:
 
     std::shared_ptr<const List> m_list;
     static inline std::uint64_t s_nextToken = 0;
+};
+
+/// Scoped subscriptions: every Add subscribes at once and is removed again, newest first, by Clear or when
+/// this object goes. Move-only. The events must outlive it: hub events (static) always do; for an event
+/// that is a member of another component, keep the Subscriptions in a component that goes first.
+class Subscriptions {
+public:
+    Subscriptions() = default;
+    Subscriptions(const Subscriptions&) = delete;
+    Subscriptions& operator=(const Subscriptions&) = delete;
+    Subscriptions(Subscriptions&& other) noexcept : m_removers(std::move(other.m_removers)) {
+        other.m_removers.clear();
+    }
+    Subscriptions& operator=(Subscriptions&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            m_removers = std::move(other.m_removers);
+            other.m_removers.clear();
+        }
+        return *this;
+    }
+    ~Subscriptions() { Clear(); }
+
+    /// Subscribes obj->method to `event` until Clear.
+    template <class... Args, class C, class M> Subscriptions& Add(Event<Args...>& event, C* obj, M method) {
+        event.Add(obj, method);
+        m_removers.push_back([&event, obj, method] { event.Remove(obj, method); });
+        return *this;
+    }
+    /// Subscribes a callable to `event` until Clear.
+    template <class... Args, class F> Subscriptions& Add(Event<Args...>& event, F&& fn) {
+        std::uint64_t token = event.Add(typename Event<Args...>::Handler(std::forward<F>(fn)));
+        m_removers.push_back([&event, token] { event.Remove(token); });
+        return *this;
+    }
+    /// Removes every subscription made through this object, newest first.
+    void Clear() {
+        while (!m_removers.empty()) {
+            std::function<void()> remove = std::move(m_removers.back());
+            m_removers.pop_back();
+            remove();
+        }
+    }
+    std::size_t Count() const { return m_removers.size(); }
+
+private:
+    std::vector<std::function<void()>> m_removers;
 };
 
 } // namespace eng

@@ -83,3 +83,42 @@ TEST(Event, NestedRaisesRunToCompletionInsideTheOuterOne) {
     outer.Raise();
     EXPECT_EQ(log, (std::vector<std::string>{"outer-begin", "inner", "outer-end", "outer-second"}));
 }
+
+namespace {
+struct Counter {
+    int m_calls = 0;
+    void On(int v) { m_calls += v; }
+};
+} // namespace
+
+TEST(Subscriptions, RemoveWhatTheyAddedWhenTheyGo) {
+    eng::Event<int> evt;
+    Counter other;
+    evt.Add(&other, &Counter::On); // not ours: must survive
+    {
+        Counter l;
+        eng::Subscriptions subs;
+        int lambdaCalls = 0;
+        subs.Add(evt, &l, &Counter::On).Add(evt, [&](int) { ++lambdaCalls; });
+        evt.Raise(2);
+        EXPECT_EQ(l.m_calls, 2);
+        EXPECT_EQ(lambdaCalls, 1);
+        EXPECT_EQ(evt.Count(), 3u);
+    }
+    EXPECT_EQ(evt.Count(), 1u);
+    evt.Raise(1);
+    EXPECT_EQ(other.m_calls, 3);
+}
+
+TEST(Subscriptions, AMovedFromListRemovesNothingAndClearIsIdempotent) {
+    eng::Event<int> evt;
+    Counter l;
+    eng::Subscriptions a;
+    a.Add(evt, &l, &Counter::On);
+    eng::Subscriptions b = std::move(a);
+    a.Clear();
+    EXPECT_EQ(evt.Count(), 1u);
+    b.Clear();
+    b.Clear();
+    EXPECT_EQ(evt.Count(), 0u);
+}
