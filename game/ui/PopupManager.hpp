@@ -18,7 +18,7 @@
 //
 // Popup templates must be active and have a direct child named "panel". Frame thread only.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
