@@ -13,7 +13,7 @@
 // Until Load has run, every write is refused with an error in the log, so that a level won before the
 // player's data was read cannot replace that data with the defaults. Reads are allowed from OpenStore on.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include <filesystem>
 #include <string>
