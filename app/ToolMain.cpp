@@ -28,6 +28,10 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  shot --popup NAME --out FILE.png
+                             render a popup in one of its states over a level (NAME: win, win-reached,
+                             win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
+                             update, cheat); --size WxH
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -130,6 +134,8 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--popup") != rest.end())
+            return loo::tools::RunPopupShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
     }
     if (command == "demo")

@@ -18,6 +18,15 @@
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
 #include "game/ui/PopupManager.hpp"
+#include "game/ui/popups/ListLayout.hpp"
+#include "game/ui/popups/PopupBoss.hpp"
+#include "game/ui/popups/PopupCheat.hpp"
+#include "game/ui/popups/PopupCollection.hpp"
+#include "game/ui/popups/PopupLose.hpp"
+#include "game/ui/popups/PopupRescue.hpp"
+#include "game/ui/popups/PopupSkin.hpp"
+#include "game/ui/popups/PopupUpdate.hpp"
+#include "game/ui/popups/PopupWin.hpp"
 
 namespace loo {
 
@@ -42,6 +51,16 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
     eng::RegisterType<PopupManager>();
+    eng::RegisterType<ListLayout>();
+    eng::RegisterType<PopupWin>();
+    eng::RegisterType<PopupLose>();
+    eng::RegisterType<PopupRescue>();
+    eng::RegisterType<StoreSkinItem>();
+    eng::RegisterType<PopupSkin>();
+    eng::RegisterType<PopupCollection>();
+    eng::RegisterType<PopupBoss>();
+    eng::RegisterType<PopupUpdate>();
+    eng::RegisterType<PopupCheat>();
 }
 
 } // namespace loo
