@@ -1,6 +1,6 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay loo_game engine_window_app loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolScreenShot.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_screens loo_game engine_window_app loo_warnings)
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue must be won along its solution routes.

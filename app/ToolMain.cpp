@@ -29,6 +29,9 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  shot --screen home|game --out FILE.png   render the home or the game screen of the main scene to
+                             PNG: --level N (game), --map-level N (stored progress), --at SECONDS
+                             after the screen opened (default 0.6), --size WxH
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())
+            return loo::tools::RunScreenShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
     }
     if (command == "demo")

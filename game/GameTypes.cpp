@@ -17,6 +17,12 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/GameSceneManager.hpp"
+#include "game/scenes/HomeScene.hpp"
+#include "game/scenes/LevelLoader.hpp"
+#include "game/services/AdsManager.hpp"
+#include "game/services/InAppReviewManager.hpp"
 
 namespace loo {
 
@@ -40,6 +46,12 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    eng::RegisterType<LevelLoader>();
+    eng::RegisterType<GameSceneManager>();
+    eng::RegisterType<HomeScene>();
+    eng::RegisterType<GameScene>();
+    eng::RegisterType<AdsManager>();
+    eng::RegisterType<InAppReviewManager>();
 }
 
 } // namespace loo
