@@ -4,7 +4,7 @@
 // the template's buttons call them). Back, replay and next cover the screen first and act behind an
 // advertisement; hint acts at once behind a rewarded video.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/ui/Text.hpp"

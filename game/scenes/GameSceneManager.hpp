@@ -12,7 +12,7 @@
 // Lives as long as the main scene. Frame thread only.
 
 #include "game/audio/SoundManager.hpp"
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"

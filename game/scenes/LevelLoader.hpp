@@ -8,7 +8,7 @@
 // It must exist, subscribed, before the first game screen's first frame: it lives in the main scene beside
 // the scene manager. Frame thread only.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"

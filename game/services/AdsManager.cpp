@@ -1,12 +1,12 @@
 #include "game/services/AdsManager.hpp"
 
 #include "game/audio/SoundManager.hpp"
-#include "game/core/BuildSettings.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/data/MainModel.hpp"
 #include "game/services/RemoteConfig.hpp"
 #include "game/services/TrackingManager.hpp"
+#include "game/types/BuildSettings.hpp"
 
 #include "engine/core/Log.hpp"
 #include "platform/ads/AdsMediation.hpp"

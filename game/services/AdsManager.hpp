@@ -14,7 +14,7 @@
 // Lives on a scene object that survives scene loads, created with the loading screen; the first instance
 // keeps Instance. Frame thread only: the mediation delivers its notifications on the frame thread.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"

@@ -1,9 +1,9 @@
 #include "game/services/InAppReviewManager.hpp"
 
 #include "game/core/MainController.hpp"
+#include "game/data/MainModel.hpp"
 
 #include "engine/core/Log.hpp"
-#include "engine/prefs/Prefs.hpp"
 #include "platform/store/StoreReview.hpp"
 
 #include <memory>
@@ -14,7 +14,7 @@ void InAppReviewManager::Awake() {
     eng::DontDestroyOnLoad(&GetGameObject());
     if (!instance)
         instance = this;
-    m_rated = eng::Prefs::GetInt(KEY_RATE_US, 0) == 1;
+    m_rated = MainModel::GetRated();
 }
 
 void InAppReviewManager::OnDestroy() {
@@ -26,8 +26,7 @@ void InAppReviewManager::Rate() {
     if (m_rated)
         return;
     m_rated = true;
-    // no flush of its own: the next flush of the store (the player data is written often) takes it
-    eng::Prefs::SetInt(KEY_RATE_US, 1);
+    MainModel::SetRated();
     MainController::ActiveLoading(true);
     StartRoutine(IAndroidReview());
 }

@@ -11,8 +11,6 @@ namespace loo {
 class InAppReviewManager : public eng::Component {
     LOO_COMPONENT(InAppReviewManager, eng::Component)
 public:
-    static constexpr const char* KEY_RATE_US = "rate-us";
-
     static inline eng::Ref<InAppReviewManager> instance;
 
     /// The review flow has been started, in this run or an earlier one.
