@@ -17,6 +17,8 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 namespace loo {
 
@@ -40,6 +42,11 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    eng::RegisterType<SceneTransition>();
+    eng::RegisterType<CircleLoading>();
+    eng::RegisterType<MessageUI>();
+    eng::RegisterType<InternetUI>();
+    eng::RegisterType<SafeAreaHelper>();
 }
 
 } // namespace loo
