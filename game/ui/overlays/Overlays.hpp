@@ -12,7 +12,7 @@
 //   (unless the game is paused).
 // The three hub subscribers subscribe on creation and unsubscribe when they go.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
