@@ -23,6 +23,9 @@
 #include "game/scenes/LevelLoader.hpp"
 #include "game/services/AdsManager.hpp"
 #include "game/services/InAppReviewManager.hpp"
+#include "game/ui/PopupManager.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 namespace loo {
 
@@ -52,6 +55,12 @@ void RegisterGameTypes() {
     eng::RegisterType<GameScene>();
     eng::RegisterType<AdsManager>();
     eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<PopupManager>();
+    eng::RegisterType<SceneTransition>();
+    eng::RegisterType<CircleLoading>();
+    eng::RegisterType<MessageUI>();
+    eng::RegisterType<InternetUI>();
+    eng::RegisterType<SafeAreaHelper>();
 }
 
 } // namespace loo
