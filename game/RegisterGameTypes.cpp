@@ -17,12 +17,9 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
-<<<<<<< HEAD
+#include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
-=======
-#include "game/ui/PopupManager.hpp"
->>>>>>> main
 
 namespace loo {
 
@@ -46,15 +43,12 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
-<<<<<<< HEAD
+    eng::RegisterType<PopupManager>();
     eng::RegisterType<SceneTransition>();
     eng::RegisterType<CircleLoading>();
     eng::RegisterType<MessageUI>();
     eng::RegisterType<InternetUI>();
     eng::RegisterType<SafeAreaHelper>();
-=======
-    eng::RegisterType<PopupManager>();
->>>>>>> main
 }
 
 } // namespace loo
