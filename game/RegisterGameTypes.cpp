@@ -1,5 +1,4 @@
 #include "game/Game.hpp"
-
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -26,6 +25,7 @@
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
+
 
 namespace loo {
 
