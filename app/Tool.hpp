@@ -25,6 +25,8 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
 int RunShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
+/// pack [--app-id ID] [--out FILE] [--scene NAME] [--quiet]: writes the encrypted bundle.
+int RunPack(ToolContext& context, const std::vector<std::string>& args);
 /// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
 int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
 /// demo [window options]: the showcase scene in a window.

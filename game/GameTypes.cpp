@@ -17,6 +17,7 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/scenes/GameAssetManager.hpp"
 
 namespace loo {
 
@@ -40,6 +41,7 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    eng::RegisterType<GameAssetManager>();
 }
 
 } // namespace loo
