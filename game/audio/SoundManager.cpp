@@ -1,7 +1,7 @@
 #include "game/audio/SoundManager.hpp"
 
-#include "game/core/GameTypes.hpp"
 #include "game/data/MainModel.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"

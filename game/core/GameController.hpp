@@ -3,7 +3,7 @@
 // the game. Components subscribe when created and unsubscribe the same handlers when destroyed, so the
 // subscriber lists always describe the level on screen. Frame thread only.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 #include "engine/core/Math.hpp"

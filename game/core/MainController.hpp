@@ -2,7 +2,7 @@
 // The hubs of everything that is not gameplay: screens, popups, overlays and the player's choices
 // (MainController), and the start of the services (SystemController). Frame thread only.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Event.hpp"
 

@@ -1,6 +1,6 @@
 #include "game/data/ConfigLoader.hpp"
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"

@@ -3,7 +3,7 @@
 // being played and the ad-removal flag. Loaded once at start-up from the preference store and written
 // back whole after every change. Frame thread only.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // sequence, or at the first fight or accident stops everything and plays the loss sequence. It talks to
 // characters, toilets and hazards only through the gameplay hub.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"

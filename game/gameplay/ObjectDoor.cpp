@@ -1,8 +1,8 @@
 #include "game/gameplay/ObjectDoor.hpp"
 
 #include "game/core/GameController.hpp"
-#include "game/core/GameTypes.hpp"
 #include "game/gameplay/ObjectPlayer.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Log.hpp"
 

@@ -5,7 +5,7 @@
 // all of them answer the same events. The level checker traces the routes of a level's hints, in their
 // order in the level, to prove that the level can be won.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/render/LineRenderer.hpp"

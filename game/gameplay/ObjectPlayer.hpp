@@ -4,7 +4,7 @@
 // reacts to the two ways of losing: touching another character and being hit by a hazard.
 
 #include "game/audio/SoundManager.hpp"
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"

@@ -2,7 +2,7 @@
 // A toilet: accepts a drawing that ends inside its area for a kind of character it takes, once; switches
 // its win effect on at the first arrival in the level.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
