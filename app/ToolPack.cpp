@@ -2,9 +2,9 @@
 
 #include "app/Tool.hpp"
 
-#include "game/core/BuildSettings.hpp"
-#include "game/core/GameTypes.hpp"
 #include "game/scenes/GameUtils.hpp"
+#include "game/types/BuildSettings.hpp"
+#include "game/types/GameTypes.hpp"
 #include "tools/pack/Pack.hpp"
 
 #include <cstdio>

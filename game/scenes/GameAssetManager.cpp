@@ -1,9 +1,9 @@
 #include "game/scenes/GameAssetManager.hpp"
 
-#include "game/core/BuildSettings.hpp"
-#include "game/core/GameTypes.hpp"
 #include "game/core/MainController.hpp"
 #include "game/scenes/GameUtils.hpp"
+#include "game/types/BuildSettings.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/Log.hpp"
 

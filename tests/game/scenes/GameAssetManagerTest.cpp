@@ -2,10 +2,10 @@
 #include "support/LogCapture.hpp"
 
 #include "game/Game.hpp"
-#include "game/core/GameTypes.hpp"
 #include "game/core/MainController.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 #include "game/scenes/GameUtils.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/bundle/Bundle.hpp"

@@ -1,9 +1,9 @@
 #include "tools/pack/Pack.hpp"
 
 #include "game/Game.hpp"
-#include "game/core/BuildSettings.hpp"
-#include "game/core/GameTypes.hpp"
 #include "game/scenes/GameUtils.hpp"
+#include "game/types/BuildSettings.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/assets/LayeredFileSource.hpp"
 #include "engine/bundle/BundleLoader.hpp"
