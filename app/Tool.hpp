@@ -18,7 +18,8 @@ struct ToolContext {
 };
 
 /// Registers everything, opens the content and a preference store (in `dataDir`, or a fresh temporary
-/// folder that is removed at exit). Returns false with a message on failure.
+/// folder that is removed at exit) and loads the player's data from it. Returns false with a message on
+/// failure.
 bool OpenToolContext(ToolContext& context, std::string& error);
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args);

@@ -3,9 +3,8 @@
 #include "app/Tool.hpp"
 
 #include "game/Game.hpp"
+#include "game/data/MainModel.hpp"
 
-#include "engine/core/Log.hpp"
-#include "engine/prefs/Prefs.hpp"
 #include "platform/analytics/Analytics.hpp"
 
 #include <algorithm>
@@ -73,9 +72,9 @@ bool OpenToolContext(ToolContext& context, std::string& error) {
     bool temporary = context.m_dataDir.empty();
     if (temporary)
         context.m_dataDir = TempDataDir();
-    auto report = eng::Prefs::Open(context.m_dataDir);
-    if (!report.ok)
-        eng::Log::Warning(report.message);
+    // the player's data is read before any level can end and save it, as the game's loading screen does
+    MainModel::OpenStore(context.m_dataDir);
+    MainModel::Load();
     // what the game reports goes where a person can read it: JSON lines next to the preference store
     plat::Services::UseLocalServices(context.m_dataDir);
     if (temporary) {

@@ -5,7 +5,6 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
-#include "engine/prefs/Prefs.hpp"
 
 namespace loo {
 
@@ -64,15 +63,12 @@ void SoundManager::OnApplicationQuit() {
 }
 
 void SoundManager::LoadCache() {
-    m_musicOn = eng::Prefs::GetInt(DataKey::MUSIC, 1) == 1;
-    m_soundOn = eng::Prefs::GetInt(DataKey::SOUND, 1) == 1;
+    m_musicOn = MainModel::GetMusicSetting();
+    m_soundOn = MainModel::GetSoundSetting();
 }
 
 void SoundManager::SaveCache() {
-    eng::Prefs::SetInt(DataKey::MUSIC, m_musicOn ? 1 : 0);
-    eng::Prefs::SetInt(DataKey::SOUND, m_soundOn ? 1 : 0);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("sound settings could not be saved: ", r.message);
+    MainModel::SaveSoundSettings(m_musicOn, m_soundOn);
 }
 
 ClipRef SoundManager::GetClip(const std::string& clipName) const {
