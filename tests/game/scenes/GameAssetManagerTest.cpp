@@ -169,8 +169,8 @@ TEST_F(BundleManagerTest, AnEarlyActiveSceneStillLetsCompleteEventComeFirst) {
 // a bad bundle never gets the main scene ready: the reason names the failed check, and the player's
 // stored data is left exactly as it was
 TEST_F(BundleManagerTest, ABadBundleFailsOnceWithItsCheckAndTouchesNoPlayerData) {
-    eng::Prefs::SetInt(loo::DataKey::POINT, 40);
-    ASSERT_TRUE(static_cast<bool>(eng::Prefs::Flush()));
+    eng::Prefs::Store().SetInt(loo::DataKey::POINT, 40);
+    ASSERT_TRUE(static_cast<bool>(eng::Prefs::Store().Flush()));
     const auto stored = FilesBelow(m_dir);
 
     struct Case {
