@@ -18,6 +18,7 @@
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
 #include "game/scenes/GameAssetManager.hpp"
+#include "game/ui/PopupManager.hpp"
 
 namespace loo {
 
@@ -42,6 +43,7 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
     eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<PopupManager>();
 }
 
 } // namespace loo
