@@ -19,6 +19,8 @@
 #include "game/gameplay/Trigger2DHelper.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 #include "game/ui/PopupManager.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 namespace loo {
 
@@ -43,6 +45,11 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
     eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<SceneTransition>();
+    eng::RegisterType<CircleLoading>();
+    eng::RegisterType<MessageUI>();
+    eng::RegisterType<InternetUI>();
+    eng::RegisterType<SafeAreaHelper>();
     eng::RegisterType<PopupManager>();
 }
 
