@@ -45,12 +45,12 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
     eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<PopupManager>();
     eng::RegisterType<SceneTransition>();
     eng::RegisterType<CircleLoading>();
     eng::RegisterType<MessageUI>();
     eng::RegisterType<InternetUI>();
     eng::RegisterType<SafeAreaHelper>();
-    eng::RegisterType<PopupManager>();
 }
 
 } // namespace loo
