@@ -26,6 +26,8 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
 int RunShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
+/// pack [--app-id ID] [--out FILE] [--scene NAME] [--quiet]: writes the encrypted bundle.
+int RunPack(ToolContext& context, const std::vector<std::string>& args);
 /// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
 int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
 /// shot --screen home|game --out FILE.png [--level N] [--map-level N] [--at SECONDS] [--size WxH]: a screen

@@ -16,6 +16,7 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/scenes/GameAssetManager.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/GameSceneManager.hpp"
 #include "game/scenes/HomeScene.hpp"
@@ -55,6 +56,7 @@ void RegisterGameTypes() {
     eng::RegisterType<GameScene>();
     eng::RegisterType<AdsManager>();
     eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<GameAssetManager>();
     eng::RegisterType<PopupManager>();
     eng::RegisterType<SceneTransition>();
     eng::RegisterType<CircleLoading>();
