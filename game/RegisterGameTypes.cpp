@@ -1,5 +1,4 @@
 #include "game/Game.hpp"
-
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -17,6 +16,13 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/scenes/GameAssetManager.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/GameSceneManager.hpp"
+#include "game/scenes/HomeScene.hpp"
+#include "game/scenes/LevelLoader.hpp"
+#include "game/services/AdsManager.hpp"
+#include "game/services/InAppReviewManager.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/popups/ListLayout.hpp"
 #include "game/ui/popups/PopupBoss.hpp"
@@ -27,6 +33,9 @@
 #include "game/ui/popups/PopupSkin.hpp"
 #include "game/ui/popups/PopupUpdate.hpp"
 #include "game/ui/popups/PopupWin.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
+
 
 namespace loo {
 
@@ -50,6 +59,13 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    eng::RegisterType<LevelLoader>();
+    eng::RegisterType<GameSceneManager>();
+    eng::RegisterType<HomeScene>();
+    eng::RegisterType<GameScene>();
+    eng::RegisterType<AdsManager>();
+    eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<GameAssetManager>();
     eng::RegisterType<PopupManager>();
     eng::RegisterType<ListLayout>();
     eng::RegisterType<PopupWin>();
@@ -61,6 +77,11 @@ void RegisterGameTypes() {
     eng::RegisterType<PopupBoss>();
     eng::RegisterType<PopupUpdate>();
     eng::RegisterType<PopupCheat>();
+    eng::RegisterType<SceneTransition>();
+    eng::RegisterType<CircleLoading>();
+    eng::RegisterType<MessageUI>();
+    eng::RegisterType<InternetUI>();
+    eng::RegisterType<SafeAreaHelper>();
 }
 
 } // namespace loo
