@@ -43,74 +43,86 @@ void Tap(eng::HeadlessApp& app) {
 
 const std::map<std::string, PopupScene>& Scenes() {
     static const std::map<std::string, PopupScene> scenes = {
-        {"win", {"won 8 points on the way to the second boss; nothing reached",
-                 [](eng::HeadlessApp&) {
-                     Points(12, 20, {"robot"});
-                     MainController::OpenPopup(PopupType::Win, true);
-                 },
-                 1.0f}},
-        {"win-reached", {"this win reaches the second boss: the bar is full, just before the rescue opens",
-                         [](eng::HeadlessApp&) {
-                             Points(25, 35, {"robot"});
-                             MainController::OpenPopup(PopupType::Win, true);
-                         },
-                         0.75f}},
-        {"win-rescue", {"two popups: the rescue opened above the win it came from",
-                        [](eng::HeadlessApp&) {
-                            Points(25, 35, {"robot"});
-                            MainController::OpenPopup(PopupType::Win, true);
-                        },
-                        1.6f}},
-        {"lose", {"a lost level", [](eng::HeadlessApp&) { MainController::OpenPopup(PopupType::Lose, true); }, 0.6f}},
-        {"rescue-1s", {"the rescue 1 s after it opened: no decline yet",
-                       [](eng::HeadlessApp&) {
-                           Points(25, 35, {"robot"});
-                           MainController::OpenPopup(PopupType::Rescue, true);
-                       },
-                       1.0f}},
-        {"rescue-4s", {"the rescue after 4 s: the decline has appeared",
-                       [](eng::HeadlessApp&) {
-                           Points(25, 35, {"robot"});
-                           MainController::OpenPopup(PopupType::Rescue, true);
-                       },
-                       4.0f}},
-        {"shop", {"the skin shop: boy 1 and girl 2 worn, 3 owned, the rest locked",
-                  [](eng::HeadlessApp&) {
-                      MainModel::unlockSkins = {"1", "2", "3"};
-                      MainController::OpenPopup(PopupType::Skins, true);
-                  },
-                  1.0f}},
-        {"collection", {"the collection at 35 points with the robot claimed: the dino reached, the rest locked",
-                        [](eng::HeadlessApp&) {
-                            Points(35, 35, {"robot"});
-                            MainController::OpenPopup(PopupType::Collection, true);
-                        },
-                        1.0f}},
-        {"boss", {"the boss popup, mid-reaction after a tap",
-                  [](eng::HeadlessApp& app) {
-                      PopupBoss::skin = "pirate";
-                      MainController::OpenPopup(PopupType::Boss, true);
-                      app.AdvanceRealTime(0.4f);
-                      Tap(app);
-                  },
-                  0.3f}},
-        {"settings", {"the settings with the music off",
-                      [](eng::HeadlessApp&) {
-                          SoundManager::MuteMusic(true, true);
-                          MainController::OpenPopup(PopupType::Setting, true);
-                      },
-                      0.6f}},
-        {"update", {"the update offer", [](eng::HeadlessApp&) { MainController::OpenPopup(PopupType::Update, true); },
-                    0.6f}},
-        {"cheat", {"the developer panel, opened by its hidden sequence",
-                   [](eng::HeadlessApp&) {
-                       if (auto* manager = eng::World::Current().FindObjectOfType<PopupManager>()) {
-                           manager->CheatFirstOnclick();
-                           manager->CheatSecondOnclick();
-                           manager->CheatThirdOnclick();
-                       }
-                   },
-                   0.3f}},
+        {"win",
+         {"won 8 points on the way to the second boss; nothing reached",
+          [](eng::HeadlessApp&) {
+              Points(12, 20, {"robot"});
+              MainController::OpenPopup(PopupType::Win, true);
+          },
+          1.0f}},
+        {"win-reached",
+         {"this win reaches the second boss: the bar is full, just before the rescue opens",
+          [](eng::HeadlessApp&) {
+              Points(25, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Win, true);
+          },
+          0.75f}},
+        {"win-rescue",
+         {"two popups: the rescue opened above the win it came from",
+          [](eng::HeadlessApp&) {
+              Points(25, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Win, true);
+          },
+          1.6f}},
+        {"lose",
+         {"a lost level", [](eng::HeadlessApp&) { MainController::OpenPopup(PopupType::Lose, true); }, 0.6f}},
+        {"rescue-1s",
+         {"the rescue 1 s after it opened: no decline yet",
+          [](eng::HeadlessApp&) {
+              Points(25, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Rescue, true);
+          },
+          1.0f}},
+        {"rescue-4s",
+         {"the rescue after 4 s: the decline has appeared",
+          [](eng::HeadlessApp&) {
+              Points(25, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Rescue, true);
+          },
+          4.0f}},
+        {"shop",
+         {"the skin shop: boy 1 and girl 2 worn, 3 owned, the rest locked",
+          [](eng::HeadlessApp&) {
+              MainModel::unlockSkins = {"1", "2", "3"};
+              MainController::OpenPopup(PopupType::Skins, true);
+          },
+          1.0f}},
+        {"collection",
+         {"the collection at 35 points with the robot claimed: the dino reached, the rest locked",
+          [](eng::HeadlessApp&) {
+              Points(35, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Collection, true);
+          },
+          1.0f}},
+        {"boss",
+         {"the boss popup, mid-reaction after a tap",
+          [](eng::HeadlessApp& app) {
+              PopupBoss::skin = "pirate";
+              MainController::OpenPopup(PopupType::Boss, true);
+              app.AdvanceRealTime(0.4f);
+              Tap(app);
+          },
+          0.3f}},
+        {"settings",
+         {"the settings with the music off",
+          [](eng::HeadlessApp&) {
+              SoundManager::MuteMusic(true, true);
+              MainController::OpenPopup(PopupType::Setting, true);
+          },
+          0.6f}},
+        {"update",
+         {"the update offer", [](eng::HeadlessApp&) { MainController::OpenPopup(PopupType::Update, true); },
+          0.6f}},
+        {"cheat",
+         {"the developer panel, opened by its hidden sequence",
+          [](eng::HeadlessApp&) {
+              if (auto* manager = eng::World::Current().FindObjectOfType<PopupManager>()) {
+                  manager->CheatFirstOnclick();
+                  manager->CheatSecondOnclick();
+                  manager->CheatThirdOnclick();
+              }
+          },
+          0.3f}},
     };
     return scenes;
 }
@@ -130,7 +142,8 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
         else if (a == "--size") {
             const std::string size = next();
             char rest = 0;
-            if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 || height <= 0) {
+            if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 ||
+                height <= 0) {
                 std::fprintf(stderr, "looline-tool shot: --size takes WxH, got \"%s\"\n", size.c_str());
                 return 2;
             }
@@ -150,8 +163,8 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     eng::World& world = app.GetWorld();
     MainController::LoadConfig();
     std::string error;
-    for (const char* name : {"config/game-config", "prototypes/sound-manager", "levels/level-03",
-                             "popups/popup-manager"}) {
+    for (const char* name :
+         {"config/game-config", "prototypes/sound-manager", "levels/level-03", "popups/popup-manager"}) {
         auto made = context.m_store->Instantiate(name);
         if (!made.Ok()) {
             std::fprintf(stderr, "looline-tool shot: %s\n", made.ErrorText().c_str());

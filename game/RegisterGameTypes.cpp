@@ -24,18 +24,18 @@
 #include "game/services/AdsManager.hpp"
 #include "game/services/InAppReviewManager.hpp"
 #include "game/ui/PopupManager.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 #include "game/ui/popups/ListLayout.hpp"
 #include "game/ui/popups/PopupBoss.hpp"
 #include "game/ui/popups/PopupCheat.hpp"
 #include "game/ui/popups/PopupCollection.hpp"
 #include "game/ui/popups/PopupLose.hpp"
 #include "game/ui/popups/PopupRescue.hpp"
+#include "game/ui/popups/PopupSetting.hpp"
 #include "game/ui/popups/PopupSkin.hpp"
 #include "game/ui/popups/PopupUpdate.hpp"
 #include "game/ui/popups/PopupWin.hpp"
-#include "game/ui/SafeArea.hpp"
-#include "game/ui/overlays/Overlays.hpp"
-
 
 namespace loo {
 
@@ -75,6 +75,7 @@ void RegisterGameTypes() {
     eng::RegisterType<PopupSkin>();
     eng::RegisterType<PopupCollection>();
     eng::RegisterType<PopupBoss>();
+    eng::RegisterType<PopupSetting>();
     eng::RegisterType<PopupUpdate>();
     eng::RegisterType<PopupCheat>();
     eng::RegisterType<SceneTransition>();

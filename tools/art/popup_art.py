@@ -198,12 +198,12 @@ def button(name, path, label, color, calls, pos, size=(300, 130), icon=None, anc
         ix = -size[0] / 2 + 70 if icon_left else 0
         children.append(obj("icon", [rect((0.5, 0.5), (ix, 4), (70, 70)), image("#ffffff", sprite=icon)]))
         children.append(obj("label", [rect((0, 0), (45 if icon_left else 0, 4), (-100 if icon_left else -20, 0),
-                                           anchor_max=(1, 1)), text(label, label_size)]))
+                                           anchor_max=(1, 1)), text(label, label_size, wrap=False)]))
     elif icon:
         children.append(obj("icon", [rect((0.5, 0.5), (0, 4), (size[1] * 0.55, size[1] * 0.55)),
                                      image("#ffffff", sprite=icon)]))
     else:
-        children.append(obj("label", [stretch(), text(label, label_size)]))
+        children.append(obj("label", [stretch(), text(label, label_size, wrap=False)]))
     return obj(name, [rect(anchor, pos, size),
                       image(face, corner=min(size) * 0.32, outline=INK, outline_width=6, shadow=shade,
                             shadow_offset=(0, -12), raycast=True),
@@ -227,10 +227,11 @@ def ribbon(title, width=700, color="#ff8a3d", shade="#c75a1c", y=0):
                [obj("label", [stretch(), text(title, 72, outline_width=6)])])
 
 
-def popup(name, component, fields, panel_size, panel_children, panel_pos=(0, 0), root_children=None):
-    """A popup template: a full-screen root with the popup's component and its scaled child "panel"."""
+def popup(name, component, fields, panel_size, panel_children, panel_pos=(0, 0), root_children=None, dim=False):
+    """A popup template: a full-screen root with the popup's component and its scaled child "panel". A popup
+    that opens above another (dim) darkens what lies below it."""
     panel = obj("panel", [rect((0.5, 0.5), panel_pos, panel_size)] + card(panel_size), panel_children)
-    comps = [stretch(), {"type": component, "fields": fields}] if component else [stretch()]
+    comps = [stretch()] + ([image("#1a123080", raycast=True)] if dim else []) + [{"type": component, "fields": fields}]
     return {"name": name, "components": comps, "children": [panel] + (root_children or [])}
 
 
@@ -304,12 +305,12 @@ def win_popup():
     ])
     bosses = fix_scroll(scroll_list("bosses", (860, 260), (0, -130), True, (200, 212), 0), P + "/bosses")
     buttons = [
-        button("home", P + "/home", "HOME", "blue", [call("PopupWin", "CloseOnclick")], (-285, 110), (230, 130),
-               icon="ui-home", anchor=(0.5, 0), label_size=40),
-        button("replay", P + "/replay", "REPLAY", "orange", [call("PopupWin", "ReplayOnclick")], (-20, 110),
-               (270, 130), icon="ui-replay", anchor=(0.5, 0), label_size=40),
-        button("next", P + "/next", "NEXT", "green", [call("PopupWin", "NextOnclick")], (270, 110), (280, 150),
-               icon="ui-next", anchor=(0.5, 0), label_size=56),
+        button("home", P + "/home", "HOME", "blue", [call("PopupWin", "CloseOnclick")], (-300, 110), (260, 130),
+               icon="ui-home", anchor=(0.5, 0), label_size=36),
+        button("replay", P + "/replay", "REPLAY", "orange", [call("PopupWin", "ReplayOnclick")], (-15, 110),
+               (290, 130), icon="ui-replay", anchor=(0.5, 0), label_size=36),
+        button("next", P + "/next", "NEXT", "green", [call("PopupWin", "NextOnclick")], (285, 110), (290, 150),
+               icon="ui-next", anchor=(0.5, 0), label_size=50),
     ]
     stars = obj("stars", [rect((0.5, 1), (0, -150), (500, 140))], [
         obj("s1", [rect((0.5, 0.5), (-150, -10), (120, 120)), image("#ffffff", sprite="ui-star-gold")]),
@@ -359,7 +360,7 @@ def rescue_popup():
             [obj("label", [stretch(), text("No, thanks", 44, color="#8a6a4a", outline=None, shadow=False)])]),
     ]
     fields = {"m_buttonNothanks": {"ref": P + "/nothanks"}, "m_skin": {"ref": P + "/boss"}}
-    return popup("PopupRescue", "PopupRescue", fields, (860, 1120), children)
+    return popup("PopupRescue", "PopupRescue", fields, (860, 1120), children, dim=True)
 
 
 def boss_popup():
@@ -375,7 +376,7 @@ def boss_popup():
         ]),
         close_button(P + "/close", "PopupBoss"),
     ]
-    return popup("PopupBoss", "PopupBoss", {"m_skeleton": {"ref": P + "/boss"}}, (900, 1150), children)
+    return popup("PopupBoss", "PopupBoss", {"m_skeleton": {"ref": P + "/boss"}}, (900, 1150), children, dim=True)
 
 
 def collection_popup():

@@ -3,6 +3,7 @@
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
+#include "game/services/AdsManager.hpp"
 #include "game/ui/GameExtension.hpp"
 
 #include "engine/core/Log.hpp"
@@ -23,15 +24,16 @@ const GameConfigObject& Config() {
     static bool reported = false;
     if (!reported) {
         reported = true;
-        eng::Log::Error("popups: no configuration holder (ConfigLoader) is registered: no boss skins are shown");
+        eng::Log::Error(
+            "popups: no configuration holder (ConfigLoader) is registered: no boss skins are shown");
     }
     static const GameConfigObject empty;
     return empty;
 }
 
 bool ApproximatelyOne(float x) {
-    const float tolerance = std::max(1e-6f * std::max(std::fabs(x), 1.0f),
-                                     8.0f * std::numeric_limits<float>::denorm_min());
+    const float tolerance =
+        std::max(1e-6f * std::max(std::fabs(x), 1.0f), 8.0f * std::numeric_limits<float>::denorm_min());
     return std::fabs(x - 1.0f) < tolerance;
 }
 
@@ -61,15 +63,21 @@ void ShowBossIcon(eng::SkeletonGraphic& icon, const std::string& skin, bool unlo
 namespace loo::popup {
 
 void ShowInterstitial(const std::string& place, GameCallback doAction) {
-    // no ads manager in this scene: the gate's other branch, the step runs at once
-    (void)place;
+    if (AdsManager* ads = AdsManager::Instance.Get()) {
+        ads->ShowInterstitial(place, std::move(doAction));
+        return;
+    }
+    // a scene without an ads manager (a tool, a test): the gate's other branch, the step runs at once
     if (doAction)
         doAction();
 }
 
 void ShowVideoReward(GameCallback reward) {
-    // no ads manager in this scene: no video can be shown, so the reward is not granted
-    (void)reward;
+    if (AdsManager* ads = AdsManager::Instance.Get()) {
+        ads->ShowVideoReward(std::move(reward));
+        return;
+    }
+    // a scene without an ads manager: no video can be shown, so the reward is not granted
     MainController::ShowNotice(GameConstant::MESSAGE_NO_ADS);
 }
 

@@ -2,8 +2,8 @@
 // What every popup shares: the click, the configuration, the boss-item looks, the approximate float
 // comparison of the skin-progress rules, and the two advertising gates.
 
-#include "game/types/GameTypes.hpp"
 #include "game/data/ConfigLoader.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/skeleton/SkeletonGraphic.hpp"

@@ -10,12 +10,22 @@ namespace loo {
 
 void PopupRescue::OnEnable() {
     m_skinCf = popup::Config().GetMaxSkinPoint(MainModel::lastPoint);
-    if (eng::SkeletonGraphic* preview = m_skin.Get(); m_skinCf && preview && preview->HasSkeleton()) {
-        GameExtension::SetSkin(*preview, m_skinCf->skin);
-        preview->RefitToSkin();
-    }
+    DressPreview();
     StopAllRoutines();
     StartRoutine(ActiveNothanks());
+}
+
+void PopupRescue::Start() {
+    // a preview below this object wakes after it: dressed here if it was not built yet at the enable
+    DressPreview();
+}
+
+void PopupRescue::DressPreview() {
+    eng::SkeletonGraphic* preview = m_skin.Get();
+    if (!m_skinCf || !preview || !preview->HasSkeleton())
+        return;
+    GameExtension::SetSkin(*preview, m_skinCf->skin);
+    preview->RefitToSkin();
 }
 
 eng::Routine PopupRescue::ActiveNothanks() {

@@ -22,6 +22,7 @@ public:
     std::optional<SkinPoint> m_skinCf;
 
     void OnEnable() override;
+    void Start() override;
     void ClaimOnclick();
     void CloseOnclick();
 
@@ -34,6 +35,7 @@ public:
 
 private:
     eng::Routine ActiveNothanks();
+    void DressPreview();
 };
 
 } // namespace loo

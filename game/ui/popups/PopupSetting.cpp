@@ -1,9 +1,9 @@
 #include "game/ui/popups/PopupSetting.hpp"
 
 #include "game/audio/SoundManager.hpp"
-#include "game/types/BuildSettings.hpp"
 #include "game/core/MainController.hpp"
 #include "game/services/InAppReviewManager.hpp"
+#include "game/types/BuildSettings.hpp"
 #include "game/ui/popups/PopupCommon.hpp"
 
 #include "engine/core/Log.hpp"

@@ -14,7 +14,8 @@ public:
     void CloseOnclick();
 
     static void Reflect(eng::TypeBuilder<PopupUpdate>& t) {
-        t.Message("UpdateOnclick", &PopupUpdate::UpdateOnclick).Message("CloseOnclick", &PopupUpdate::CloseOnclick);
+        t.Message("UpdateOnclick", &PopupUpdate::UpdateOnclick)
+            .Message("CloseOnclick", &PopupUpdate::CloseOnclick);
     }
 };
 

@@ -66,8 +66,8 @@ eng::Routine PopupWin::IEnable() {
     eng::Ref<PopupWin> self(this);
     // the tween facility's default ease: no other is asked for
     eng::Tweens::DOFloat(
-        barRef, [barRef] { return barRef->GetFillAmount(); },
-        [barRef](float v) { barRef->SetFillAmount(v); }, target, kFillSeconds)
+        barRef, [barRef] { return barRef->GetFillAmount(); }, [barRef](float v) { barRef->SetFillAmount(v); },
+        target, kFillSeconds)
         .OnComplete([self] {
             if (PopupWin* popup = self.Get())
                 popup->HandOffRescue();
@@ -85,7 +85,8 @@ void PopupWin::HandOffRescue() {
 eng::Routine PopupWin::IInitBoss() {
     eng::Transform* content = Content();
     if (!content) {
-        eng::Log::Error("win popup \"", GetGameObject().GetName(), "\": no boss list (m_scroll with a content)");
+        eng::Log::Error("win popup \"", GetGameObject().GetName(),
+                        "\": no boss list (m_scroll with a content)");
         co_return;
     }
     for (int i = 0; i < content->GetChildCount(); ++i)

@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         GameState::SetUp();
         loo::RegisterEverything();
-        store = std::make_unique<eng::AssetStore>(loo::OpenContent(loo::DefaultContentDir(), loo::DefaultGeneratedDir()));
+        store = std::make_unique<eng::AssetStore>(
+            loo::OpenContent(loo::DefaultContentDir(), loo::DefaultGeneratedDir()));
         app = std::make_unique<eng::HeadlessApp>();
         world = &app->GetWorld();
         loo::MainController::LoadConfig();
@@ -39,7 +40,8 @@ protected:
         config->config.skinsBoy = {"1", "3"};
         config->config.skinsGirl = {"2"};
         holder->SetActive(true);
-        loo::MainController::openPopupEvent.Add([this](loo::PopupType type, bool) { opened.push_back(type); });
+        loo::MainController::openPopupEvent.Add(
+            [this](loo::PopupType type, bool) { opened.push_back(type); });
         loo::MainController::closePopupEvent.Add([this](loo::PopupType type) { closed.push_back(type); });
         loo::MainController::noticeEvent.Add([this](std::string message) { notices.push_back(message); });
     }
@@ -113,12 +115,13 @@ struct BossLook {
 inline BossLook LookOf(eng::GameObject* item, const char* extra) {
     auto* icon = item->GetTransform().Find("icon")->GetGameObject().GetComponent<eng::SkeletonGraphic>();
     const bool coloured = icon->GetColor().r == 1 && icon->m_timeScale == 1;
-    return {item->GetComponent<eng::Button>()->GetInteractable(), item->GetTransform().Find(extra)->GetGameObject().IsActiveSelf(),
-            coloured};
+    return {item->GetComponent<eng::Button>()->GetInteractable(),
+            item->GetTransform().Find(extra)->GetGameObject().IsActiveSelf(), coloured};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const BossLook& l) {
-    return os << "{tappable " << l.tappable << ", badge/get " << l.badgeOrGet << ", coloured " << l.coloured << "}";
+    return os << "{tappable " << l.tappable << ", badge/get " << l.badgeOrGet << ", coloured " << l.coloured
+              << "}";
 }
 
 } // namespace test
