@@ -1,10 +1,6 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-<<<<<<< HEAD
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolScreenShot.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay tool_screens loo_game engine_window_app loo_warnings)
-=======
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack loo_game engine_window_app loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.
@@ -18,7 +14,6 @@ add_custom_command(
   COMMENT "Packing the encrypted bundle"
   VERBATIM)
 add_custom_target(loo_bundle ALL DEPENDS ${LOO_BUNDLE})
->>>>>>> main
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue must be won along its solution routes.
