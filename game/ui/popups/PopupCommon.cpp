@@ -3,7 +3,7 @@
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
-#include "game/services/AdsManager.hpp"
+#include "game/appservices/AdsManager.hpp"
 #include "game/ui/GameExtension.hpp"
 
 #include "engine/core/Log.hpp"

@@ -2,7 +2,7 @@
 
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"
-#include "game/services/InAppReviewManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/types/BuildSettings.hpp"
 #include "game/ui/popups/PopupCommon.hpp"
 
