@@ -4,6 +4,7 @@
 
 #include "game/Game.hpp"
 #include "game/data/MainModel.hpp"
+#include "game/scenes/GameAssetManager.hpp"
 
 #include "platform/analytics/Analytics.hpp"
 
@@ -32,6 +33,8 @@ commands:
                              render a popup in one of its states over a level (NAME: win, win-reached,
                              win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
                              update, cheat); --size WxH
+  shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
+                             square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
                              check the main scene (default scenes/main) and everything it uses, and write
                              them encrypted as the bundle (default: "game" beside this program) for the
@@ -117,6 +120,10 @@ int main(int argc, char** argv) {
             value(context.m_dataDir);
         else if (rest.empty() && (a == "--help" || a == "-h")) {
             std::fputs(kUsage, stdout);
+            // where this copy reads from: an installed one under its prefix, a build its source tree
+            std::printf("\nthis program reads:\n  content    %s\n  generated  %s\n  bundle     %s\n",
+                        loo::DefaultContentDir().c_str(), loo::DefaultGeneratedDir().c_str(),
+                        loo::GameAssetManager::DefaultBundlePath().c_str());
             return 0;
         } else
             rest.push_back(a);
@@ -143,6 +150,8 @@ int main(int argc, char** argv) {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
         if (std::find(rest.begin(), rest.end(), "--popup") != rest.end())
             return loo::tools::RunPopupShot(context, rest);
+        if (std::find(rest.begin(), rest.end(), "--sprite") != rest.end())
+            return loo::tools::RunSpriteShot(context, rest);
         if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())
             return loo::tools::RunScreenShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
