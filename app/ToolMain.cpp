@@ -70,8 +70,8 @@ bool OpenToolContext(ToolContext& context, std::string& error) {
     if (temporary)
         context.m_dataDir = TempDataDir();
     auto report = eng::Prefs::Open(context.m_dataDir);
-    if (!report.ok)
-        eng::Log::Warning(report.message);
+    if (!report)
+        eng::Log::Warning(report.ErrorText());
     // what the game reports goes where a person can read it: JSON lines next to the preference store
     plat::Services::UseLocalServices(context.m_dataDir);
     if (temporary) {

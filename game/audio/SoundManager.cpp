@@ -71,8 +71,8 @@ void SoundManager::LoadCache() {
 void SoundManager::SaveCache() {
     eng::Prefs::SetInt(DataKey::MUSIC, m_musicOn ? 1 : 0);
     eng::Prefs::SetInt(DataKey::SOUND, m_soundOn ? 1 : 0);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("sound settings could not be saved: ", r.message);
+    if (auto r = eng::Prefs::Flush(); !r)
+        eng::Log::Error("sound settings could not be saved: ", r.ErrorText());
 }
 
 ClipRef SoundManager::GetClip(const std::string& clipName) const {

@@ -58,8 +58,8 @@ int ConfigLoader::GetMapLevel() {
 
 void ConfigLoader::SetMapLevel(int level) {
     eng::Prefs::SetInt(DataKey::MAP_LEVEL, level);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("level progress could not be saved: ", r.message);
+    if (auto r = eng::Prefs::Flush(); !r)
+        eng::Log::Error("level progress could not be saved: ", r.ErrorText());
 }
 
 void ConfigLoader::Awake() {

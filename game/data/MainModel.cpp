@@ -53,8 +53,8 @@ void MainModel::SaveAllInfo() {
     eng::Prefs::SetString(DataKey::COLLECTION, Join(collection));
     eng::Prefs::SetInt(DataKey::REMOVE_ADS, m_removeAds ? 1 : 0);
     eng::Prefs::SetInt(DataKey::POINT, currentPoint);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("player data could not be saved: ", r.message);
+    if (auto r = eng::Prefs::Flush(); !r)
+        eng::Log::Error("player data could not be saved: ", r.ErrorText());
 }
 
 void MainModel::InitGameInfo(int level) {

@@ -28,7 +28,7 @@ protected:
         if (eng::Prefs::IsOpen())
             eng::Prefs::Close();
         auto report = eng::Prefs::Open(m_dir);
-        ASSERT_TRUE(report.ok) << report.message;
+        ASSERT_TRUE(report.Ok()) << report.ErrorText();
         loo::GameController::ClearAll();
         loo::MainController::ClearAll();
         loo::SystemController::ClearAll();

@@ -36,7 +36,7 @@ TEST_F(PlayerData, StoredDataSurvivesAReopenOfTheStore) {
     MainModel::UpdatePoint(9);
     MainModel::SelectSkin(PlayerType::Boy, "5");
     eng::Prefs::Close();
-    ASSERT_TRUE(eng::Prefs::Open(m_dir).ok);
+    ASSERT_TRUE(eng::Prefs::Open(m_dir).Ok());
     MainModel::ResetForTests();
     MainModel::LoadConfig();
     EXPECT_EQ(MainModel::unlockSkins, (std::vector<std::string>{"1", "2", "5", "5"}));
