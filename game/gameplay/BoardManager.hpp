@@ -5,8 +5,9 @@
 // sequence, or at the first fight or accident stops everything and plays the loss sequence. It talks to
 // characters, toilets and hazards only through the gameplay hub.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/render/LineRenderer.hpp"
@@ -68,6 +69,8 @@ private:
     eng::Routine WinSequence();
     eng::Routine FightSequence(eng::Vector2 pos);
     eng::Routine AccidentSequence();
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

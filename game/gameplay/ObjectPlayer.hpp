@@ -4,8 +4,9 @@
 // reacts to the two ways of losing: touching another character and being hit by a hazard.
 
 #include "game/audio/SoundManager.hpp"
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/skeleton/SkeletonAnimation.hpp"
@@ -65,6 +66,8 @@ private:
     void Play(const char* animation, bool loop);
     void Face(float sign);
     float m_lastFacingX = 0;
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

@@ -4,7 +4,7 @@
 // the same; the level template gives each its own look. Every new step of a matching character raises the
 // keys again.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"

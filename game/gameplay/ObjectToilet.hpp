@@ -2,8 +2,9 @@
 // A toilet: accepts a drawing that ends inside its area for a kind of character it takes, once; switches
 // its win effect on at the first arrival in the level.
 
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 
@@ -37,6 +38,10 @@ public:
             .Field("m_collider", &ObjectToilet::m_collider)
             .Field("m_effectWin", &ObjectToilet::m_effectWin);
     }
+
+private:
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

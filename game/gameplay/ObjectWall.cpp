@@ -1,7 +1,7 @@
 #include "game/gameplay/ObjectWall.hpp"
 
 #include "game/core/GameController.hpp"
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
 namespace loo {
 

@@ -1,6 +1,6 @@
-#include "game/core/GameTypes.hpp"
+#include "game/types/GameTypes.hpp"
 
-#include "game/core/BuildSettings.hpp"
+#include "game/types/BuildSettings.hpp"
 
 #include "engine/core/Hex.hpp"
 #include "engine/core/Log.hpp"
