@@ -1,6 +1,6 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolScreenShot.cpp ToolPack.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay tool_screens tool_pack loo_game engine_window_app loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.

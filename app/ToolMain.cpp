@@ -32,6 +32,9 @@ commands:
                              check the main scene (default scenes/main) and everything it uses, and write
                              them encrypted as the bundle (default: "game" beside this program) for the
                              application identifier ID (default: the build's)
+  shot --screen home|game --out FILE.png   render the home or the game screen of the main scene to
+                             PNG: --level N (game), --map-level N (stored progress), --at SECONDS
+                             after the screen opened (default 0.6), --size WxH
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,

@@ -1,4 +1,6 @@
 #include "game/Game.hpp"
+#include "game/appservices/AdsManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -21,12 +23,9 @@
 #include "game/scenes/GameSceneManager.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
-#include "game/services/AdsManager.hpp"
-#include "game/services/InAppReviewManager.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
-
 
 namespace loo {
 

@@ -4,7 +4,7 @@
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
-#include "game/services/AdsManager.hpp"
+#include "game/appservices/AdsManager.hpp"
 
 #include "engine/core/Log.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
-#include "game/services/InAppReviewManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/services/RemoteConfig.hpp"
 
 #include <string>

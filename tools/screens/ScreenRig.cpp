@@ -1,8 +1,8 @@
 #include "tools/screens/ScreenRig.hpp"
 
+#include "game/appservices/AdsManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/core/MainController.hpp"
-#include "game/services/AdsManager.hpp"
-#include "game/services/InAppReviewManager.hpp"
 
 #include "engine/core/World.hpp"
 
@@ -12,7 +12,7 @@ eng::Status CreateRunServices(eng::AssetStore& store) {
     // the player data first, before anything can save
     MainController::LoadConfig();
     std::vector<std::string> errors;
-    for (const char* name : {"config/game-config", "prototypes/sound-manager"}) {
+    for (const char* name : {"prototypes/sound-manager"}) {
         auto made = store.Instantiate(name);
         if (!made.Ok())
             errors.insert(errors.end(), made.Errors().begin(), made.Errors().end());

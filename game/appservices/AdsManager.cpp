@@ -1,4 +1,4 @@
-#include "game/services/AdsManager.hpp"
+#include "game/appservices/AdsManager.hpp"
 
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"

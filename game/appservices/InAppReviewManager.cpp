@@ -1,4 +1,4 @@
-#include "game/services/InAppReviewManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"

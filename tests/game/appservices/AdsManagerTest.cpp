@@ -5,7 +5,7 @@
 
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
-#include "game/services/AdsManager.hpp"
+#include "game/appservices/AdsManager.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/core/World.hpp"
