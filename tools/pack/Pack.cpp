@@ -72,7 +72,7 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
         }
         pack.m_scene = sceneFile;
         if (content->Exists(std::string(kCatalogue) + ".json")) {
-            auto catalogue = store.LoadTemplate(kCatalogue);
+            eng::Result<const eng::GameObject*> catalogue = store.LoadTemplate(kCatalogue);
             errors.insert(errors.end(), catalogue.Errors().begin(), catalogue.Errors().end());
         }
     } else {
