@@ -28,6 +28,13 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  pack [--app-id ID] [--out FILE] [--scene NAME]
+                             check the main scene (default scenes/main) and everything it uses, and write
+                             them encrypted as the bundle (default: "game" beside this program) for the
+                             application identifier ID (default: the build's)
+  shot --screen home|game --out FILE.png   render the home or the game screen of the main scene to
+                             PNG: --level N (game), --map-level N (stored progress), --at SECONDS
+                             after the screen opened (default 0.6), --size WxH
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -118,7 +125,7 @@ int main(int argc, char** argv) {
     rest.erase(rest.begin());
     std::string error;
     if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
-        command != "demo") {
+        command != "demo" && command != "pack") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -130,11 +137,15 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())
+            return loo::tools::RunScreenShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
     }
     if (command == "demo")
         return loo::tools::RunDemo(context, rest);
     if (command == "preview")
         return loo::tools::RunPreview(context, rest);
+    if (command == "pack")
+        return loo::tools::RunPack(context, rest);
     return loo::tools::RunCheckLevels(context, rest);
 }

@@ -75,6 +75,16 @@ ClipRef SoundManager::GetClip(const std::string& clipName) const {
     for (auto& clip : m_clips)
         if (clip && clip->Name() == clipName)
             return clip;
+    // clips from the content are named by their path ("sounds/ui_click"); callers name them by the
+    // clip's own name, the last part
+    for (auto& clip : m_clips) {
+        if (!clip)
+            continue;
+        const std::string& name = clip->Name();
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos && name.compare(slash + 1, std::string::npos, clipName) == 0)
+            return clip;
+    }
     return nullptr;
 }
 

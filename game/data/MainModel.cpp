@@ -36,6 +36,8 @@ namespace {
 // set by a read of the current store; a save before it would replace the player's data with the defaults
 bool s_loaded = false;
 
+constexpr const char* kRateUs = "rate-us";
+
 eng::PrefStore& Store() {
     return eng::Prefs::Store();
 }
@@ -165,6 +167,15 @@ void MainModel::SetMapLevel(int level) {
         return;
     Store().SetInt(DataKey::MAP_LEVEL, level);
     Flush("level progress");
+}
+
+bool MainModel::GetRated() {
+    return Store().GetInt(kRateUs, 0) == 1;
+}
+
+void MainModel::SetRated() {
+    if (MayWrite("the review request"))
+        Store().SetInt(kRateUs, 1);
 }
 
 bool MainModel::GetMusicSetting() {

@@ -86,6 +86,10 @@ public:
     static bool GetSoundSetting();
     /// Stores both sound settings, music first, and flushes; refused before a load.
     static void SaveSoundSettings(bool musicOn, bool soundOn);
+    /// The store review has been asked for ("rate-us" is 1).
+    static bool GetRated();
+    /// Stores "rate-us" 1 without a flush of its own (the next flush takes it); refused before a load.
+    static void SetRated();
 
     /// Back to the values before the first load, and not loaded (tests).
     static void ResetForTests();
