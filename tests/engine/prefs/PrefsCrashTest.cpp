@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -49,9 +51,9 @@ void WriteState(PrefStore& store, std::int32_t n) {
 // Runs in the forked child; never returns. Exit codes other than death by SIGKILL are failures.
 [[noreturn]] void FlushForever(const std::filesystem::path& dir, int reportFd) {
     auto opened = PrefStore::Open(dir);
-    if (!opened.ok)
+    if (!opened.LoadStatus().Ok())
         ::_exit(10);
-    PrefStore& store = opened.store;
+    PrefStore& store = opened;
     std::int32_t n = store.GetInt("counter", 0);
     for (;;) {
         ++n;
@@ -67,7 +69,9 @@ void WriteState(PrefStore& store, std::int32_t n) {
 } // namespace
 
 TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
-    constexpr int kRounds = 400;
+    // LOO_STORE_KILLS sets the number of kills; scripts/store-crash runs 1,000
+    const char* kills = std::getenv("LOO_STORE_KILLS");
+    const int kRounds = kills && std::atoi(kills) > 0 ? std::atoi(kills) : 400;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -111,8 +115,8 @@ TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
         roundsWithStrayTemporary += strayTemporary ? 1 : 0;
 
         auto opened = PrefStore::Open(m_dir);
-        ASSERT_TRUE(opened.ok) << opened.message;
-        const PrefStore& store = opened.store;
+        ASSERT_TRUE(opened.LoadStatus().Ok()) << opened.LoadStatus().ErrorText();
+        const PrefStore& store = opened;
         const std::int32_t found = store.GetInt("counter", 0);
         // a reported flush is on disk; the one in flight at the kill may or may not have landed
         ASSERT_TRUE(found == lastReported || found == lastReported + 1)
@@ -129,6 +133,8 @@ TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
         }
         counter = found;
     }
+    std::printf("%d kills, %d inside a write, %d flushes, 0 torn\n", kRounds, roundsWithStrayTemporary,
+                counter);
     RecordProperty("flushes", counter);
     RecordProperty("roundsWithStrayTemporary", roundsWithStrayTemporary);
     // without this the test could pass by the child never finishing a single flush

@@ -97,7 +97,7 @@ const BadRecipe kBad[] = {
      "content/sounds/run.json: /: its voices would sound for 100010 s in all (every note's time and "
      "release); at most 600 s of voice are rendered"},
     {"not an object", R"([1, 2])", "content/sounds/run.json: /: expected an object"},
-    {"not JSON", R"({"layers": [)", "content/sounds/run.json: not valid JSON: ..."},
+    {"not JSON", R"({"layers": [)", "content/sounds/run.json: line 1, column 13: not valid JSON (..."},
 };
 
 TEST(SynthRecipe, ReportsTheFileAndTheJsonPathOfABadValue) {
