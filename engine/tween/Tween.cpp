@@ -13,21 +13,10 @@ namespace {
 // float sums of fixed steps must not push the end of a delay or a loop one frame late
 constexpr double kTimeEpsilon = 1e-5;
 
-// Handles name a slot of this process-wide table; ending a tween moves its slot's generation on, so
-// every handle to it reads as inactive while the Tween itself may live until the end of a step.
-struct Slot {
-    Tween* tween = nullptr;
-    std::uint32_t generation = 1;
-};
-
-struct SlotTable {
-    // slot 0 stays empty so that a default handle is never live
-    std::vector<Slot> slots{Slot{}};
-    std::vector<std::uint32_t> free;
-};
-
-SlotTable& Slots() {
-    static SlotTable table;
+// Handles name a slot of this process-wide table; ending a tween ends its slot's generation, so every
+// handle to it reads as inactive while the Tween itself may live until the end of a step.
+SlotMap<Tween*, Tween>& Slots() {
+    static SlotMap<Tween*, Tween> table;
     return table;
 }
 
@@ -140,7 +129,7 @@ private:
 class Tween {
 public:
     TweenSystem* m_system = nullptr;
-    std::uint32_t m_slot = 0;
+    Handle<Tween> m_handle;
     Ref<Object> m_target;
     std::unique_ptr<TweenTrack> m_track;
     double m_duration = 0;
@@ -196,11 +185,8 @@ private:
 // ---- handle ------------------------------------------------------------------------------------------
 
 Tween* TweenHandle::Resolve() const {
-    const SlotTable& table = Slots();
-    if (m_index == 0 || m_index >= table.slots.size())
-        return nullptr;
-    const Slot& slot = table.slots[m_index];
-    return slot.generation == m_generation ? slot.tween : nullptr;
+    Tween* const* tween = Slots().Find(m_id);
+    return tween ? *tween : nullptr;
 }
 
 TweenHandle TweenHandle::SetEase(Ease ease) const {
@@ -300,37 +286,23 @@ TweenSystem::~TweenSystem() {
 
 TweenHandle TweenSystem::Add(Ref<Object> target, std::unique_ptr<TweenTrack> track, float duration) {
     ENGINE_ASSERT(duration >= 0, "a tween's duration cannot be negative");
-    SlotTable& table = Slots();
-    std::uint32_t index;
-    if (!table.free.empty()) {
-        index = table.free.back();
-        table.free.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(table.slots.size());
-        table.slots.push_back(Slot{});
-    }
     auto tween = std::make_unique<Tween>();
+    tween->m_handle = Slots().Insert(tween.get());
     tween->m_system = this;
-    tween->m_slot = index;
     tween->m_target = target;
     tween->m_track = std::move(track);
     tween->m_duration = duration;
     tween->m_createdFrame = Time::FrameCount();
-    table.slots[index].tween = tween.get();
+    const TweenHandle handle(tween->m_handle);
     m_tweens.push_back(std::move(tween));
-    return TweenHandle(index, table.slots[index].generation);
+    return handle;
 }
 
 void TweenSystem::MarkDead(Tween& tween) {
     ENGINE_ASSERT(!tween.m_dead, "a tween ended twice");
     tween.m_dead = true;
     ++m_dead;
-    Slot& slot = Slots().slots[tween.m_slot];
-    slot.tween = nullptr;
-    ++slot.generation;
-    if (slot.generation == 0)
-        slot.generation = 1;
-    Slots().free.push_back(tween.m_slot);
+    Slots().Erase(tween.m_handle);
 }
 
 void TweenSystem::Purge() {

@@ -34,6 +34,7 @@
 // Frame thread only.
 
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/Object.hpp"
 #include "engine/core/World.hpp"
@@ -102,11 +103,10 @@ public:
 
 private:
     friend class TweenSystem;
-    TweenHandle(std::uint32_t index, std::uint32_t generation) : m_index(index), m_generation(generation) {}
+    explicit TweenHandle(Handle<Tween> id) : m_id(id) {}
     Tween* Resolve() const;
 
-    std::uint32_t m_index = 0;
-    std::uint32_t m_generation = 0;
+    Handle<Tween> m_id;
 };
 
 /// Owns and steps the tweens of one World. Get it with World::Current().GetSystem<TweenSystem>().
