@@ -462,20 +462,22 @@ std::size_t TweenSystem::ActiveCount() const {
 
 // ---- the tween kinds ---------------------------------------------------------------------------------
 
-TweenHandle TweenSystem::DOMove(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOMove(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetPosition(); },
-                                                    [t](Vector3 v) { t->SetPosition(v); }, to),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<Vector3>>([t] { return t->GetPosition(); },
+                                                                     [t](Vector3 v) { t->SetPosition(v); },
+                                                                     to),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOLocalMove(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOLocalMove(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalPosition(); },
-                                                    [t](Vector3 v) { t->SetLocalPosition(v); }, to),
-               duration);
+    return Tweens::System().Add(
+        Ref<Object>(t),
+        std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalPosition(); },
+                                             [t](Vector3 v) { t->SetLocalPosition(v); }, to),
+        duration);
 }
 
 namespace {
@@ -491,65 +493,66 @@ template <float Vector3::*Axis> std::unique_ptr<TweenTrack> AxisTrack(Transform*
 }
 } // namespace
 
-TweenHandle TweenSystem::DOLocalMoveX(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::x>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveX(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::x>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOLocalMoveY(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::y>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveY(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::y>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOLocalMoveZ(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::z>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveZ(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::z>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return Add(Ref<Object>(&transform), std::make_unique<PathTrack>(transform, std::move(points), false),
-               duration);
+TweenHandle Tweens::DOPath(Transform& transform, std::vector<Vector3> points, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform),
+                                std::make_unique<PathTrack>(transform, std::move(points), false), duration);
 }
 
-TweenHandle TweenSystem::DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return Add(Ref<Object>(&transform), std::make_unique<PathTrack>(transform, std::move(points), true),
-               duration);
+TweenHandle Tweens::DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform),
+                                std::make_unique<PathTrack>(transform, std::move(points), true), duration);
 }
 
-TweenHandle TweenSystem::DOScale(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOScale(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalScale(); },
-                                                    [t](Vector3 v) { t->SetLocalScale(v); }, to),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalScale(); },
+                                                                     [t](Vector3 v) { t->SetLocalScale(v); },
+                                                                     to),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOScale(Transform& transform, float to, float duration) {
+TweenHandle Tweens::DOScale(Transform& transform, float to, float duration) {
     return DOScale(transform, Vector3{to, to, to}, duration);
 }
 
-TweenHandle TweenSystem::DORotateZ(Transform& transform, float degrees, float duration) {
+TweenHandle Tweens::DORotateZ(Transform& transform, float degrees, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<float>>([t] { return t->GetLocalEulerAngles().z; },
-                                                  [t](float z) {
-                                                      Vector3 e = t->GetLocalEulerAngles();
-                                                      e.z = z;
-                                                      t->SetLocalEulerAngles(e);
-                                                  },
-                                                  degrees),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<float>>([t] { return t->GetLocalEulerAngles().z; },
+                                                                   [t](float z) {
+                                                                       Vector3 e = t->GetLocalEulerAngles();
+                                                                       e.z = z;
+                                                                       t->SetLocalEulerAngles(e);
+                                                                   },
+                                                                   degrees),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOFloat(Ref<Object> target, std::function<float()> getter,
-                                 std::function<void(float)> setter, float to, float duration) {
+TweenHandle Tweens::DOFloat(Ref<Object> target, std::function<float()> getter,
+                            std::function<void(float)> setter, float to, float duration) {
     ENGINE_ASSERT(getter && setter, "DOFloat needs a getter and a setter");
-    return Add(target, std::make_unique<LerpTrack<float>>(std::move(getter), std::move(setter), to),
-               duration);
+    return Tweens::System().Add(
+        target, std::make_unique<LerpTrack<float>>(std::move(getter), std::move(setter), to), duration);
 }
 
-TweenHandle TweenSystem::DOColor(Ref<Object> target, std::function<Color()> getter,
-                                 std::function<void(Color)> setter, Color to, float duration) {
+TweenHandle Tweens::DOColor(Ref<Object> target, std::function<Color()> getter,
+                            std::function<void(Color)> setter, Color to, float duration) {
     ENGINE_ASSERT(getter && setter, "DOColor needs a getter and a setter");
-    return Add(target, std::make_unique<LerpTrack<Color>>(std::move(getter), std::move(setter), to),
-               duration);
+    return Tweens::System().Add(
+        target, std::make_unique<LerpTrack<Color>>(std::move(getter), std::move(setter), to), duration);
 }
 
 } // namespace eng
