@@ -7,6 +7,7 @@
 #include "game/gameplay/EffectSmoke.hpp"
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
+#include "game/gameplay/LevelInfo.hpp"
 #include "game/gameplay/LevelSolution.hpp"
 #include "game/gameplay/ObjectCar.hpp"
 #include "game/gameplay/ObjectDoor.hpp"
@@ -30,6 +31,7 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectToilet>();
     eng::RegisterType<Trigger2DHelper>();
     eng::RegisterType<LevelSolution>();
+    eng::RegisterType<LevelInfo>();
     eng::RegisterType<ObjectSwitch>();
     eng::RegisterType<ObjectPress>();
     eng::RegisterType<ObjectDoor>();
