@@ -8,6 +8,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/render/RenderSystem.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -145,7 +146,12 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
                          in ? script.m_errors.front().c_str() : ("cannot read " + scriptPath).c_str());
             return 1;
         }
-        script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
+        // the picture is taken where the script ends; a closing "run S" of the script says how long after
+        const bool runs =
+            std::any_of(script.m_commands.begin(), script.m_commands.end(),
+                        [](const PointerCommand& c) { return c.m_kind == PointerCommand::Kind::Run; });
+        if (!runs)
+            script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
         player->Run(script.m_commands);
     }
     std::string error;
