@@ -1,6 +1,19 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay loo_game engine_window_app loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
+
+# The encrypted bundle "game" beside the executables, packed from the content on every build that changes
+# the content or the tool.
+file(GLOB_RECURSE loo_bundle_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*.json)
+get_property(loo_bundle_sounds GLOBAL PROPERTY LOO_SOUND_FILES)
+set(LOO_BUNDLE ${CMAKE_CURRENT_BINARY_DIR}/game)
+add_custom_command(
+  OUTPUT ${LOO_BUNDLE}
+  COMMAND looline-tool pack --quiet --out ${LOO_BUNDLE}
+  DEPENDS looline-tool ${loo_bundle_content} ${loo_bundle_sounds} ${CMAKE_BINARY_DIR}/content/fonts/game.ttf
+  COMMENT "Packing the encrypted bundle"
+  VERBATIM)
+add_custom_target(loo_bundle ALL DEPENDS ${LOO_BUNDLE})
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue is won along its hint routes and lost along its traps, once each; the

@@ -18,15 +18,21 @@ struct ToolContext {
 };
 
 /// Registers everything, opens the content and a preference store (in `dataDir`, or a fresh temporary
-/// folder that is removed at exit). Returns false with a message on failure.
+/// folder that is removed at exit) and loads the player's data from it. Returns false with a message on
+/// failure.
 bool OpenToolContext(ToolContext& context, std::string& error);
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
 int RunShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
+/// pack [--app-id ID] [--out FILE] [--scene NAME] [--quiet]: writes the encrypted bundle.
+int RunPack(ToolContext& context, const std::vector<std::string>& args);
 /// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
 int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
+/// shot --screen home|game --out FILE.png [--level N] [--map-level N] [--at SECONDS] [--size WxH]: a screen
+/// of the main scene drawn headless.
+int RunScreenShot(ToolContext& context, const std::vector<std::string>& args);
 /// demo [window options]: the showcase scene in a window.
 int RunDemo(ToolContext& context, const std::vector<std::string>& args);
 /// Registers the showcase's own components (content/demo names them); anything that loads content/demo

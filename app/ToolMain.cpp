@@ -3,9 +3,8 @@
 #include "app/Tool.hpp"
 
 #include "game/Game.hpp"
+#include "game/data/MainModel.hpp"
 
-#include "engine/core/Log.hpp"
-#include "engine/prefs/Prefs.hpp"
 #include "platform/analytics/Analytics.hpp"
 
 #include <algorithm>
@@ -34,6 +33,13 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  pack [--app-id ID] [--out FILE] [--scene NAME]
+                             check the main scene (default scenes/main) and everything it uses, and write
+                             them encrypted as the bundle (default: "game" beside this program) for the
+                             application identifier ID (default: the build's)
+  shot --screen home|game --out FILE.png   render the home or the game screen of the main scene to
+                             PNG: --level N (game), --map-level N (stored progress), --at SECONDS
+                             after the screen opened (default 0.6), --size WxH
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -74,9 +80,9 @@ bool OpenToolContext(ToolContext& context, std::string& error) {
     bool temporary = context.m_dataDir.empty();
     if (temporary)
         context.m_dataDir = TempDataDir();
-    auto report = eng::Prefs::Open(context.m_dataDir);
-    if (!report.ok)
-        eng::Log::Warning(report.message);
+    // the player's data is read before any level can end and save it, as the game's loading screen does
+    MainModel::OpenStore(context.m_dataDir);
+    MainModel::Load();
     // what the game reports goes where a person can read it: JSON lines next to the preference store
     plat::Services::UseLocalServices(context.m_dataDir);
     if (temporary) {
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
     rest.erase(rest.begin());
     std::string error;
     if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
-        command != "demo") {
+        command != "demo" && command != "pack") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -136,11 +142,15 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())
+            return loo::tools::RunScreenShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);
     }
     if (command == "demo")
         return loo::tools::RunDemo(context, rest);
     if (command == "preview")
         return loo::tools::RunPreview(context, rest);
+    if (command == "pack")
+        return loo::tools::RunPack(context, rest);
     return loo::tools::RunCheckLevels(context, rest);
 }

@@ -1,5 +1,6 @@
 #include "game/Game.hpp"
-
+#include "game/appservices/AdsManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -18,6 +19,14 @@
 #include "game/gameplay/ObjectToilet.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/scenes/GameAssetManager.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/GameSceneManager.hpp"
+#include "game/scenes/HomeScene.hpp"
+#include "game/scenes/LevelLoader.hpp"
+#include "game/ui/PopupManager.hpp"
+#include "game/ui/SafeArea.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 namespace loo {
 
@@ -42,6 +51,19 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    eng::RegisterType<LevelLoader>();
+    eng::RegisterType<GameSceneManager>();
+    eng::RegisterType<HomeScene>();
+    eng::RegisterType<GameScene>();
+    eng::RegisterType<AdsManager>();
+    eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<PopupManager>();
+    eng::RegisterType<SceneTransition>();
+    eng::RegisterType<CircleLoading>();
+    eng::RegisterType<MessageUI>();
+    eng::RegisterType<InternetUI>();
+    eng::RegisterType<SafeAreaHelper>();
 }
 
 } // namespace loo

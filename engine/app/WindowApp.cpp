@@ -100,7 +100,21 @@ bool WindowApp::Open(std::string& error) {
 }
 
 int WindowApp::FrameCap() const {
-    return m_options.m_frameCap > 0 ? m_options.m_frameCap : Screen::RefreshRate();
+    // a tester's --frame-cap wins over what the game asks for, which wins over the display's rate
+    if (m_options.m_frameCap > 0)
+        return m_options.m_frameCap;
+    return Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : Screen::RefreshRate();
+}
+
+void WindowApp::UpdateSleep() {
+    const bool neverSleep = Application::GetSleepTimeout() == SleepTimeout::NeverSleep;
+    if (neverSleep == m_screenSaverOff)
+        return;
+    m_screenSaverOff = neverSleep;
+    if (neverSleep)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 void WindowApp::UpdateScreen() {
@@ -241,7 +255,9 @@ bool WindowApp::SaveScreenshot(const std::string& path, std::string& error) {
 int WindowApp::Run() {
     ENGINE_ASSERT(m_renderer, "WindowApp::Run before a successful Open");
     using Clock = std::chrono::steady_clock;
-    SDL_DisableScreenSaver();
+    // SDL turns the screen saver off by default; the game decides (Application::SetSleepTimeout)
+    SDL_EnableScreenSaver();
+    m_screenSaverOff = false;
     Clock::time_point last = Clock::now();
     while (true) {
         const Clock::time_point frameStart = Clock::now();
@@ -257,6 +273,7 @@ int WindowApp::Run() {
         const float dt = std::chrono::duration<float>(frameStart - last).count();
         last = frameStart;
         m_world.Step(dt);
+        UpdateSleep();
         ++m_frames;
         if (m_options.m_onFrame)
             m_options.m_onFrame(*this);

@@ -13,6 +13,7 @@
 // or the last of max frames) sends SendApplicationQuit and ends the loop. Screen's size is the game area's
 // size in drawable pixels and follows window resizes; Screen::RefreshRate is the display's rate.
 
+#include "engine/core/Application.hpp"
 #include "engine/core/Core.hpp"
 #include "engine/render/RenderSystem.hpp"
 #include "engine/render/SdlRenderer.hpp"
@@ -34,7 +35,8 @@ class WindowApp;
 struct WindowAppOptions {
     /// Title, window size in points (portrait 540x960 by default), fullscreen, the game's aspect.
     WindowDesc m_window;
-    /// Frames per second at most; 0 takes the display's refresh rate (Screen::RefreshRate).
+    /// Frames per second at most; 0 takes what the game asks for (Application::TargetFrameRate), else the
+    /// display's refresh rate (Screen::RefreshRate).
     int m_frameCap = 0;
     /// Frames to run before quitting; 0 runs until the window closes.
     std::int64_t m_maxFrames = 0;
@@ -93,6 +95,7 @@ private:
     bool InGameArea(Vector2 viewportPoint) const;
     void ReleasePointer();
     int FrameCap() const;
+    void UpdateSleep();
 
     WindowAppOptions m_options;
     // the renderer outlives the World, whose components may still free textures while it is destroyed
@@ -105,6 +108,7 @@ private:
     bool m_paused = false;
     bool m_failed = false;
     bool m_mouseHeld = false;
+    bool m_screenSaverOff = false;
     std::optional<SDL_FingerID> m_finger;
     Vector2 m_lastPointer{};
 };

@@ -60,8 +60,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(SceneSource source)
         } catch (const std::exception& e) {
             result.m_error = e.what();
         }
+        // a failed preparation must never read as ready: 0.9 is what a caller waits for to activate
+        if (result.m_error.empty())
+            raw->m_progress = 0.9f;
         raw->m_result = std::move(result);
-        raw->m_progress = 0.9f;
         raw->m_prepared = true;
     });
     return op;

@@ -98,7 +98,8 @@ public:
     const std::filesystem::path& GetPath() const { return m_path; }
 
     /// Where warnings about damaged files and failed flushes go; stderr unless replaced. Passing an empty
-    /// function restores stderr. The game routes this into its log.
+    /// function restores stderr. The game routes this into its log when it opens its store
+    /// (loo::MainModel::OpenStore).
     static void SetLogSink(std::function<void(std::string_view)> sink);
 
 private:
@@ -119,8 +120,9 @@ struct [[nodiscard]] PrefLoadResult : PrefLoadReport {
     PrefStore store;
 };
 
-/// The process-wide store the game reads like a static table. Open it once at start-up, before any other use;
-/// using it while closed is a programmer error and aborts. Frame thread only.
+/// The process-wide store: where the one PrefStore of a running game lives. Its operations are the
+/// store's own, reached through Store(). Open it once at start-up, before any other use; using it while
+/// closed is a programmer error and aborts. Frame thread only.
 class Prefs {
 public:
     /// Opens the store and makes it the process-wide one, replacing (without flushing) any earlier one.
@@ -131,19 +133,6 @@ public:
     static bool IsOpen();
     /// The process-wide store itself.
     static PrefStore& Store();
-
-    static std::int32_t GetInt(std::string_view key, std::int32_t fallback = 0) {
-        return Store().GetInt(key, fallback);
-    }
-    static void SetInt(std::string_view key, std::int32_t value) { Store().SetInt(key, value); }
-    static std::string GetString(std::string_view key, std::string_view fallback = {}) {
-        return Store().GetString(key, fallback);
-    }
-    static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
-    static bool HasKey(std::string_view key) { return Store().HasKey(key); }
-    static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
-    static void DeleteAll() { Store().DeleteAll(); }
-    [[nodiscard]] static PrefResult Flush() { return Store().Flush(); }
 };
 
 } // namespace eng

@@ -5,7 +5,6 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
-#include "engine/prefs/Prefs.hpp"
 
 namespace loo {
 
@@ -64,21 +63,28 @@ void SoundManager::OnApplicationQuit() {
 }
 
 void SoundManager::LoadCache() {
-    m_musicOn = eng::Prefs::GetInt(DataKey::MUSIC, 1) == 1;
-    m_soundOn = eng::Prefs::GetInt(DataKey::SOUND, 1) == 1;
+    m_musicOn = MainModel::GetMusicSetting();
+    m_soundOn = MainModel::GetSoundSetting();
 }
 
 void SoundManager::SaveCache() {
-    eng::Prefs::SetInt(DataKey::MUSIC, m_musicOn ? 1 : 0);
-    eng::Prefs::SetInt(DataKey::SOUND, m_soundOn ? 1 : 0);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("sound settings could not be saved: ", r.message);
+    MainModel::SaveSoundSettings(m_musicOn, m_soundOn);
 }
 
 ClipRef SoundManager::GetClip(const std::string& clipName) const {
     for (auto& clip : m_clips)
         if (clip && clip->Name() == clipName)
             return clip;
+    // clips from the content are named by their path ("sounds/ui_click"); callers name them by the
+    // clip's own name, the last part
+    for (auto& clip : m_clips) {
+        if (!clip)
+            continue;
+        const std::string& name = clip->Name();
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos && name.compare(slash + 1, std::string::npos, clipName) == 0)
+            return clip;
+    }
     return nullptr;
 }
 

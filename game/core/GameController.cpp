@@ -42,24 +42,7 @@ void GameController::Replay() {
 }
 
 void GameController::ClearAll() {
-    loadlevelStartEvent.Clear();
-    loadLevelEndEvent.Clear();
-    activePlayerEvt.Clear();
-    activeToiletEvt.Clear();
-    updatePathEvt.Clear();
-    startRunEvt.Clear();
-    playerPeeEvt.Clear();
-    finishEvent.Clear();
-    winEvt.Clear();
-    loseEvt.Clear();
-    stopEvt.Clear();
-    resetEvt.Clear();
-    playerFightEvt.Clear();
-    playerAccidentEvt.Clear();
-    hintEvt.Clear();
-    triggerEvent.Clear();
-    zoomCameraEvent.Clear();
-    endDrawEvt.Clear();
+    ForEachEvent([](const char*, auto& event, auto...) { event.Clear(); });
 }
 
 } // namespace loo

@@ -78,6 +78,30 @@ public:
     /// Drops every subscription (tests start from a clean hub).
     static void ClearAll();
 
+    /// Calls visit(name, event, argumentNames...) for every event of the hub, named after the operation
+    /// that raises it. The one list of the hub's events: ClearAll and the level player's recorder walk it,
+    /// so a new event goes here and nowhere else.
+    template <class Visit> static void ForEachEvent(Visit&& visit) {
+        visit("Init", loadlevelStartEvent);
+        visit("LevelReady", loadLevelEndEvent);
+        visit("ActivePlayer", activePlayerEvt, "type", "pos", "color");
+        visit("ActiveToilet", activeToiletEvt, "type", "pos");
+        visit("UpdatePath", updatePathEvt, "type", "path");
+        visit("StartRun", startRunEvt);
+        visit("PlayerPee", playerPeeEvt);
+        visit("Finish", finishEvent);
+        visit("Win", winEvt);
+        visit("Lose", loseEvt);
+        visit("Stop", stopEvt);
+        visit("Reset", resetEvt);
+        visit("PlayerFight", playerFightEvt, "pos");
+        visit("PlayerAccident", playerAccidentEvt);
+        visit("Hint", hintEvt);
+        visit("DoTrigger", triggerEvent, "key");
+        visit("ZoomCamera", zoomCameraEvent, "ratio");
+        visit("EndDraw", endDrawEvt, "pos");
+    }
+
     GameController() = delete;
 };
 

@@ -42,17 +42,7 @@ void MainController::RemoveAds() {
 }
 
 void MainController::ClearAll() {
-    openSceneEvent.Clear();
-    readySceneEvent.Clear();
-    sceneTransitionEvent.Clear();
-    openPopupEvent.Clear();
-    closePopupEvent.Clear();
-    finishPopupEvent.Clear();
-    changeSkinEvent.Clear();
-    updateLevelResultEvent.Clear();
-    noticeEvent.Clear();
-    activeLoadingEvent.Clear();
-    unlockBossEvent.Clear();
+    ForEachEvent([](const char*, auto& event, auto...) { event.Clear(); });
     s_hideBanner = nullptr;
 }
 
@@ -61,14 +51,7 @@ void SystemController::CancelUpdate() {
 }
 
 void SystemController::ClearAll() {
-    initAppOpenEvent.Clear();
-    initBundleEvent.Clear();
-    initRemoteConfigEvent.Clear();
-    initAdsEvent.Clear();
-    initAttributionEvent.Clear();
-    initInappUpdateEvent.Clear();
-    configLoadedEvt.Clear();
-    doUpdateEvt.Clear();
+    ForEachEvent([](const char*, auto& event, auto...) { event.Clear(); });
     SystemVariable::updateReady = false;
 }
 

@@ -53,6 +53,21 @@ public:
     static inline std::function<void()> s_hideBanner;
 
     static void ClearAll();
+    /// Calls visit(name, event, argumentNames...) for every event of the hub, named after the operation
+    /// that raises it; the one list that ClearAll and the level player's recorder walk.
+    template <class Visit> static void ForEachEvent(Visit&& visit) {
+        visit("OpenScene", openSceneEvent, "scene");
+        visit("SceneReady", readySceneEvent, "scene");
+        visit("DoSceneTrasition", sceneTransitionEvent, "isOpen", "action");
+        visit("OpenPopup", openPopupEvent, "popup", "playAnim");
+        visit("ClosePopup", closePopupEvent, "popup");
+        visit("FinishPopup", finishPopupEvent);
+        visit("ChangeSkin", changeSkinEvent, "boy", "girl");
+        visit("UpdateLevelResult", updateLevelResultEvent, "result");
+        visit("ShowNotice", noticeEvent, "message");
+        visit("ActiveLoading", activeLoadingEvent, "active");
+        visit("UnlockBossSkin", unlockBossEvent, "skin");
+    }
     MainController() = delete;
 };
 
@@ -78,6 +93,18 @@ public:
     static void CancelUpdate();
 
     static void ClearAll();
+    /// Calls visit(name, event) for every event of the hub; the one list that ClearAll and the level
+    /// player's recorder walk.
+    template <class Visit> static void ForEachEvent(Visit&& visit) {
+        visit("InitAppOpen", initAppOpenEvent);
+        visit("InitBundle", initBundleEvent);
+        visit("InitRemoteConfig", initRemoteConfigEvent);
+        visit("InitAds", initAdsEvent);
+        visit("InitAttribution", initAttributionEvent);
+        visit("InitInappUpdate", initInappUpdateEvent);
+        visit("LoadConfigSuccess", configLoadedEvt);
+        visit("DoUpdate", doUpdateEvt);
+    }
     SystemController() = delete;
 };
 

@@ -1,9 +1,6 @@
 #include "game/data/ConfigLoader.hpp"
 
-#include "game/types/GameTypes.hpp"
-
-#include "engine/core/Log.hpp"
-#include "engine/prefs/Prefs.hpp"
+#include "game/data/MainModel.hpp"
 
 namespace loo {
 
@@ -53,13 +50,11 @@ int GameConfigObject::GetMinSkinPoint(int point) const {
 }
 
 int ConfigLoader::GetMapLevel() {
-    return eng::Prefs::GetInt(DataKey::MAP_LEVEL, -1);
+    return MainModel::GetMapLevel();
 }
 
 void ConfigLoader::SetMapLevel(int level) {
-    eng::Prefs::SetInt(DataKey::MAP_LEVEL, level);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("level progress could not be saved: ", r.message);
+    MainModel::SetMapLevel(level);
 }
 
 void ConfigLoader::Awake() {

@@ -56,9 +56,9 @@ public:
     static inline eng::Ref<ConfigLoader> instance;
     GameConfigObject config;
 
-    /// The highest completed level, -1 when none; read from the store on every access.
+    /// The highest completed level, -1 when none; read from the store on every access (MainModel keeps it).
     static int GetMapLevel();
-    /// Stores and flushes at once.
+    /// Stores and flushes at once; refused before the player data is loaded (MainModel::SetMapLevel).
     static void SetMapLevel(int level);
 
     void Awake() override;

@@ -1,12 +1,14 @@
 #include "game/data/MainModel.hpp"
 
-#include "game/data/ConfigLoader.hpp"
 #include "game/services/RemoteConfig.hpp"
 
 #include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string_view>
 
 namespace loo {
 
@@ -29,32 +31,82 @@ std::string MainModel::Join(const std::vector<std::string>& names) {
     return out;
 }
 
-void MainModel::LoadConfig() {
-    configLoaded = true;
+namespace {
+
+// set by a read of the current store; a save before it would replace the player's data with the defaults
+bool s_loaded = false;
+
+constexpr const char* kRateUs = "rate-us";
+
+eng::PrefStore& Store() {
+    return eng::Prefs::Store();
+}
+
+// Every write of the model ends here: refused before the first read of the store, else flushed at once.
+bool MayWrite(std::string_view what) {
+    if (s_loaded)
+        return true;
+    eng::Log::Error("refused to save ", what, " before the player data was loaded (MainModel::Load)");
+    return false;
+}
+
+void Flush(std::string_view what) {
+    if (auto r = Store().Flush(); !r.ok)
+        eng::Log::Error(what, " could not be saved: ", r.message);
+}
+
+} // namespace
+
+void MainModel::OpenStore(const std::filesystem::path& dir) {
+    eng::PrefStore::SetLogSink([](std::string_view line) { eng::Log::Warning("preference store: ", line); });
+    s_loaded = false;
+    // a damaged file has been reported through the sink already, and the store is usable either way
+    (void)eng::Prefs::Open(dir);
+}
+
+void MainModel::CloseStore() {
+    s_loaded = false;
+    eng::Prefs::Close();
+}
+
+void MainModel::Load() {
     LoadUserInfo();
     SaveAllInfo();
 }
 
+bool MainModel::IsLoaded() {
+    return s_loaded;
+}
+
+void MainModel::LoadConfig() {
+    configLoaded = true;
+    Load();
+}
+
 void MainModel::LoadUserInfo() {
-    skinBoy = eng::Prefs::GetString(DataKey::CURRENT_SKIN_BOY, "1");
-    skinGirl = eng::Prefs::GetString(DataKey::CURRENT_SKIN_GIRL, "2");
-    unlockSkins = Split(eng::Prefs::GetString(DataKey::UNLOCK_SKINS, "1,2"));
-    const std::string stored = eng::Prefs::GetString(DataKey::COLLECTION, "");
+    const eng::PrefStore& store = Store();
+    skinBoy = store.GetString(DataKey::CURRENT_SKIN_BOY, DataDefault::CURRENT_SKIN_BOY);
+    skinGirl = store.GetString(DataKey::CURRENT_SKIN_GIRL, DataDefault::CURRENT_SKIN_GIRL);
+    unlockSkins = Split(store.GetString(DataKey::UNLOCK_SKINS, DataDefault::UNLOCK_SKINS));
+    const std::string stored = store.GetString(DataKey::COLLECTION, DataDefault::COLLECTION);
     collection = stored.empty() ? std::vector<std::string>{} : Split(stored);
-    m_removeAds = eng::Prefs::GetInt(DataKey::REMOVE_ADS, 0) == 1;
-    currentPoint = eng::Prefs::GetInt(DataKey::POINT, 0);
+    m_removeAds = store.GetInt(DataKey::REMOVE_ADS, DataDefault::REMOVE_ADS) == 1;
+    currentPoint = store.GetInt(DataKey::POINT, DataDefault::POINT);
     lastPoint = currentPoint;
+    s_loaded = true;
 }
 
 void MainModel::SaveAllInfo() {
-    eng::Prefs::SetString(DataKey::CURRENT_SKIN_BOY, skinBoy);
-    eng::Prefs::SetString(DataKey::CURRENT_SKIN_GIRL, skinGirl);
-    eng::Prefs::SetString(DataKey::UNLOCK_SKINS, Join(unlockSkins));
-    eng::Prefs::SetString(DataKey::COLLECTION, Join(collection));
-    eng::Prefs::SetInt(DataKey::REMOVE_ADS, m_removeAds ? 1 : 0);
-    eng::Prefs::SetInt(DataKey::POINT, currentPoint);
-    if (auto r = eng::Prefs::Flush(); !r.ok)
-        eng::Log::Error("player data could not be saved: ", r.message);
+    if (!MayWrite("the player data"))
+        return;
+    eng::PrefStore& store = Store();
+    store.SetString(DataKey::CURRENT_SKIN_BOY, skinBoy);
+    store.SetString(DataKey::CURRENT_SKIN_GIRL, skinGirl);
+    store.SetString(DataKey::UNLOCK_SKINS, Join(unlockSkins));
+    store.SetString(DataKey::COLLECTION, Join(collection));
+    store.SetInt(DataKey::REMOVE_ADS, m_removeAds ? 1 : 0);
+    store.SetInt(DataKey::POINT, currentPoint);
+    Flush("player data");
 }
 
 void MainModel::InitGameInfo(int level) {
@@ -64,7 +116,14 @@ void MainModel::InitGameInfo(int level) {
 
 void MainModel::UpdatePoint(int point) {
     lastPoint = currentPoint;
-    currentPoint += point;
+    // in 64 bits, so that a huge level reward or a long career stops at the limit instead of wrapping
+    // round to a negative total
+    const std::int64_t sum = std::int64_t{currentPoint} + point;
+    const std::int64_t kept = std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX);
+    if (kept != sum)
+        eng::Log::Error("the point total ", currentPoint, " plus ", point,
+                        " leaves the 32-bit range; kept at ", kept);
+    currentPoint = static_cast<int>(kept);
     SaveAllInfo();
 }
 
@@ -96,13 +155,50 @@ bool MainModel::IsSkinUnlock(const std::string& skin) {
 }
 
 bool MainModel::CanShowInterstitial() {
-    return ConfigLoader::GetMapLevel() > RemoteConfig::levelShowInterstitial;
+    return GetMapLevel() > RemoteConfig::levelShowInterstitial;
+}
+
+int MainModel::GetMapLevel() {
+    return Store().GetInt(DataKey::MAP_LEVEL, DataDefault::MAP_LEVEL);
+}
+
+void MainModel::SetMapLevel(int level) {
+    if (!MayWrite("the level progress"))
+        return;
+    Store().SetInt(DataKey::MAP_LEVEL, level);
+    Flush("level progress");
+}
+
+bool MainModel::GetRated() {
+    return Store().GetInt(kRateUs, 0) == 1;
+}
+
+void MainModel::SetRated() {
+    if (MayWrite("the review request"))
+        Store().SetInt(kRateUs, 1);
+}
+
+bool MainModel::GetMusicSetting() {
+    return Store().GetInt(DataKey::MUSIC, DataDefault::MUSIC) == 1;
+}
+
+bool MainModel::GetSoundSetting() {
+    return Store().GetInt(DataKey::SOUND, DataDefault::SOUND) == 1;
+}
+
+void MainModel::SaveSoundSettings(bool musicOn, bool soundOn) {
+    if (!MayWrite("the sound settings"))
+        return;
+    Store().SetInt(DataKey::MUSIC, musicOn ? 1 : 0);
+    Store().SetInt(DataKey::SOUND, soundOn ? 1 : 0);
+    Flush("sound settings");
 }
 
 void MainModel::ResetForTests() {
     configLoaded = paused = readyToCheckInternet = false;
-    skinBoy = "1";
-    skinGirl = "2";
+    s_loaded = false;
+    skinBoy = DataDefault::CURRENT_SKIN_BOY;
+    skinGirl = DataDefault::CURRENT_SKIN_GIRL;
     unlockSkins.clear();
     collection.clear();
     lastPoint = currentPoint = 0;

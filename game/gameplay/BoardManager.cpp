@@ -10,25 +10,18 @@
 namespace loo {
 
 void BoardManager::Awake() {
-    InputHandler::moveAction.Add(this, &BoardManager::OnInputMove);
-    InputHandler::endAction.Add(this, &BoardManager::OnInputEnd);
-    GameController::activePlayerEvt.Add(this, &BoardManager::OnActivePlayer);
-    GameController::activeToiletEvt.Add(this, &BoardManager::OnActiveToilet);
-    GameController::playerPeeEvt.Add(this, &BoardManager::OnPlayerPee);
-    GameController::resetEvt.Add(this, &BoardManager::OnReset);
-    GameController::playerFightEvt.Add(this, &BoardManager::OnPlayerFight);
-    GameController::playerAccidentEvt.Add(this, &BoardManager::OnPlayerAccident);
+    m_subs.Add(InputHandler::moveAction, this, &BoardManager::OnInputMove);
+    m_subs.Add(InputHandler::endAction, this, &BoardManager::OnInputEnd);
+    m_subs.Add(GameController::activePlayerEvt, this, &BoardManager::OnActivePlayer);
+    m_subs.Add(GameController::activeToiletEvt, this, &BoardManager::OnActiveToilet);
+    m_subs.Add(GameController::playerPeeEvt, this, &BoardManager::OnPlayerPee);
+    m_subs.Add(GameController::resetEvt, this, &BoardManager::OnReset);
+    m_subs.Add(GameController::playerFightEvt, this, &BoardManager::OnPlayerFight);
+    m_subs.Add(GameController::playerAccidentEvt, this, &BoardManager::OnPlayerAccident);
 }
 
 void BoardManager::OnDestroy() {
-    InputHandler::moveAction.Remove(this, &BoardManager::OnInputMove);
-    InputHandler::endAction.Remove(this, &BoardManager::OnInputEnd);
-    GameController::activePlayerEvt.Remove(this, &BoardManager::OnActivePlayer);
-    GameController::activeToiletEvt.Remove(this, &BoardManager::OnActiveToilet);
-    GameController::playerPeeEvt.Remove(this, &BoardManager::OnPlayerPee);
-    GameController::resetEvt.Remove(this, &BoardManager::OnReset);
-    GameController::playerFightEvt.Remove(this, &BoardManager::OnPlayerFight);
-    GameController::playerAccidentEvt.Remove(this, &BoardManager::OnPlayerAccident);
+    m_subs.Clear();
     // a pending Win or Lose must not outlive the level
     StopAllRoutines();
     DestroyRunSound();

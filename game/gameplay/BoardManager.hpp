@@ -7,6 +7,7 @@
 
 #include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/render/LineRenderer.hpp"
@@ -68,6 +69,8 @@ private:
     eng::Routine WinSequence();
     eng::Routine FightSequence(eng::Vector2 pos);
     eng::Routine AccidentSequence();
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

@@ -9,7 +9,7 @@
 namespace loo {
 
 void CameraView::Awake() {
-    GameController::zoomCameraEvent.Add(this, &CameraView::OnZoom);
+    m_subs.Add(GameController::zoomCameraEvent, this, &CameraView::OnZoom);
     if (eng::Camera* camera = m_camera.Get())
         m_cameraSize = camera->GetOrthographicSize();
     if (eng::Transform* background = m_background.Get()) {
@@ -19,7 +19,7 @@ void CameraView::Awake() {
 }
 
 void CameraView::OnDestroy() {
-    GameController::zoomCameraEvent.Remove(this, &CameraView::OnZoom);
+    m_subs.Clear();
 }
 
 void CameraView::OnZoom(float ratio) {

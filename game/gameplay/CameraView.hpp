@@ -4,6 +4,7 @@
 // when the view was created, so zooms do not compound.
 
 #include "engine/core/Camera.hpp"
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 
 namespace loo {
@@ -29,6 +30,10 @@ public:
     static void Reflect(eng::TypeBuilder<CameraView>& t) {
         t.Field("m_camera", &CameraView::m_camera).Field("m_background", &CameraView::m_background);
     }
+
+private:
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

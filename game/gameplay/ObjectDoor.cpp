@@ -9,7 +9,7 @@
 namespace loo {
 
 void ObjectDoor::Awake() {
-    GameController::triggerEvent.Add(this, &ObjectDoor::OnTrigger);
+    m_subs.Add(GameController::triggerEvent, this, &ObjectDoor::OnTrigger);
     if (eng::SpriteRenderer* picture = m_door.Get()) {
         const eng::Vector3 local = picture->GetTransform().GetLocalPosition();
         m_starPos = {local.x, local.y};
@@ -17,7 +17,7 @@ void ObjectDoor::Awake() {
 }
 
 void ObjectDoor::OnDestroy() {
-    GameController::triggerEvent.Remove(this, &ObjectDoor::OnTrigger);
+    m_subs.Clear();
     // a level taken down mid-slide must not finish the slide (and destroy anything) later
     m_slide.Kill(false);
 }

@@ -4,6 +4,7 @@
 // still there, closed or sliding, has an accident. The door hears about touches through the contact relay
 // beside its collider, which calls "OnDoorTriggerEnter" with the other collider.
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/render/SpriteRenderer.hpp"
@@ -44,6 +45,8 @@ public:
 private:
     void Open();
     eng::TweenHandle m_slide;
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

@@ -8,15 +8,14 @@
 namespace loo {
 
 void ObjectHint::Awake() {
-    GameController::hintEvt.Add(this, &ObjectHint::OnHint);
-    GameController::activePlayerEvt.Add(this, &ObjectHint::OnActivePlayer);
+    m_subs.Add(GameController::hintEvt, this, &ObjectHint::OnHint);
+    m_subs.Add(GameController::activePlayerEvt, this, &ObjectHint::OnActivePlayer);
     // hidden, yet still subscribed: the hub reaches components of inactive objects too
     GetGameObject().SetActive(false);
 }
 
 void ObjectHint::OnDestroy() {
-    GameController::hintEvt.Remove(this, &ObjectHint::OnHint);
-    GameController::activePlayerEvt.Remove(this, &ObjectHint::OnActivePlayer);
+    m_subs.Clear();
 }
 
 void ObjectHint::OnHint() {

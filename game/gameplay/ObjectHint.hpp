@@ -7,6 +7,7 @@
 
 #include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/render/LineRenderer.hpp"
 
@@ -47,6 +48,10 @@ public:
             .Field("m_line", &ObjectHint::m_line)
             .Field("m_hand", &ObjectHint::m_hand);
     }
+
+private:
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

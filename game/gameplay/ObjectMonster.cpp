@@ -10,15 +10,13 @@
 namespace loo {
 
 void ObjectMonster::Awake() {
-    GameController::stopEvt.Add(this, &ObjectMonster::OnStop);
-    GameController::finishEvent.Add(this, &ObjectMonster::OnStop);
-    GameController::startRunEvt.Add(this, &ObjectMonster::OnStart);
+    m_subs.Add(GameController::stopEvt, this, &ObjectMonster::OnStop);
+    m_subs.Add(GameController::finishEvent, this, &ObjectMonster::OnStop);
+    m_subs.Add(GameController::startRunEvt, this, &ObjectMonster::OnStart);
 }
 
 void ObjectMonster::OnDestroy() {
-    GameController::stopEvt.Remove(this, &ObjectMonster::OnStop);
-    GameController::finishEvent.Remove(this, &ObjectMonster::OnStop);
-    GameController::startRunEvt.Remove(this, &ObjectMonster::OnStart);
+    m_subs.Clear();
 }
 
 void ObjectMonster::Play(const char* animation) {

@@ -8,6 +8,7 @@
 // follow range (a circle trigger) on a child whose contact relay forwards trigger enter and exit to
 // "OnFollowTriggerEnter" and "OnFollowTriggerExit" on the monster's object.
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/skeleton/SkeletonAnimation.hpp"
@@ -56,6 +57,8 @@ public:
 
 private:
     void Play(const char* animation);
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

@@ -12,21 +12,16 @@
 namespace loo {
 
 void ObjectPlayer::Awake() {
-    InputHandler::startAction.Add(this, &ObjectPlayer::OnInputStart);
-    GameController::updatePathEvt.Add(this, &ObjectPlayer::OnUpdatePath);
-    GameController::startRunEvt.Add(this, &ObjectPlayer::OnStartRun);
-    GameController::stopEvt.Add(this, &ObjectPlayer::OnStop);
-    GameController::resetEvt.Add(this, &ObjectPlayer::OnReset);
-    MainController::changeSkinEvent.Add(this, &ObjectPlayer::OnSkinChange);
+    m_subs.Add(InputHandler::startAction, this, &ObjectPlayer::OnInputStart);
+    m_subs.Add(GameController::updatePathEvt, this, &ObjectPlayer::OnUpdatePath);
+    m_subs.Add(GameController::startRunEvt, this, &ObjectPlayer::OnStartRun);
+    m_subs.Add(GameController::stopEvt, this, &ObjectPlayer::OnStop);
+    m_subs.Add(GameController::resetEvt, this, &ObjectPlayer::OnReset);
+    m_subs.Add(MainController::changeSkinEvent, this, &ObjectPlayer::OnSkinChange);
 }
 
 void ObjectPlayer::OnDestroy() {
-    InputHandler::startAction.Remove(this, &ObjectPlayer::OnInputStart);
-    GameController::updatePathEvt.Remove(this, &ObjectPlayer::OnUpdatePath);
-    GameController::startRunEvt.Remove(this, &ObjectPlayer::OnStartRun);
-    GameController::stopEvt.Remove(this, &ObjectPlayer::OnStop);
-    GameController::resetEvt.Remove(this, &ObjectPlayer::OnReset);
-    MainController::changeSkinEvent.Remove(this, &ObjectPlayer::OnSkinChange);
+    m_subs.Clear();
 }
 
 void ObjectPlayer::Start() {

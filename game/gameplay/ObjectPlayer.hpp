@@ -6,6 +6,7 @@
 #include "game/audio/SoundManager.hpp"
 #include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/skeleton/SkeletonAnimation.hpp"
@@ -65,6 +66,8 @@ private:
     void Play(const char* animation, bool loop);
     void Face(float sign);
     float m_lastFacingX = 0;
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

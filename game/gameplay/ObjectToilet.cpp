@@ -7,19 +7,15 @@
 namespace loo {
 
 void ObjectToilet::Awake() {
-    GameController::endDrawEvt.Add(this, &ObjectToilet::OnEndDraw);
-    GameController::activePlayerEvt.Add(this, &ObjectToilet::OnActivePlayer);
-    GameController::resetEvt.Add(this, &ObjectToilet::OnReset);
-    GameController::stopEvt.Add(this, &ObjectToilet::OnLose);
-    GameController::playerPeeEvt.Add(this, &ObjectToilet::OnPlayerPee);
+    m_subs.Add(GameController::endDrawEvt, this, &ObjectToilet::OnEndDraw);
+    m_subs.Add(GameController::activePlayerEvt, this, &ObjectToilet::OnActivePlayer);
+    m_subs.Add(GameController::resetEvt, this, &ObjectToilet::OnReset);
+    m_subs.Add(GameController::stopEvt, this, &ObjectToilet::OnLose);
+    m_subs.Add(GameController::playerPeeEvt, this, &ObjectToilet::OnPlayerPee);
 }
 
 void ObjectToilet::OnDestroy() {
-    GameController::endDrawEvt.Remove(this, &ObjectToilet::OnEndDraw);
-    GameController::activePlayerEvt.Remove(this, &ObjectToilet::OnActivePlayer);
-    GameController::resetEvt.Remove(this, &ObjectToilet::OnReset);
-    GameController::stopEvt.Remove(this, &ObjectToilet::OnLose);
-    GameController::playerPeeEvt.Remove(this, &ObjectToilet::OnPlayerPee);
+    m_subs.Clear();
 }
 
 void ObjectToilet::OnActivePlayer(PlayerType playerType, eng::Vector2 /*pos*/, eng::Color /*lineColor*/) {

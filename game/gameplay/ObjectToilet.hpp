@@ -4,6 +4,7 @@
 
 #include "game/types/GameTypes.hpp"
 
+#include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/physics/Physics.hpp"
 
@@ -37,6 +38,10 @@ public:
             .Field("m_collider", &ObjectToilet::m_collider)
             .Field("m_effectWin", &ObjectToilet::m_effectWin);
     }
+
+private:
+    // what this component listens to, removed with it
+    eng::Subscriptions m_subs;
 };
 
 } // namespace loo

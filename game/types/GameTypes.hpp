@@ -55,6 +55,22 @@ public:
     DataKey() = delete;
 };
 
+/// What each key of DataKey reads as when the store does not hold it, under the same name: the one place
+/// these defaults are written. The player model's values before the first load come from here too.
+class DataDefault {
+public:
+    static constexpr std::int32_t MAP_LEVEL = -1; // no level completed yet
+    static constexpr const char* CURRENT_SKIN_BOY = "1";
+    static constexpr const char* CURRENT_SKIN_GIRL = "2";
+    static constexpr const char* UNLOCK_SKINS = "1,2";
+    static constexpr std::int32_t REMOVE_ADS = 0;
+    static constexpr std::int32_t MUSIC = 1;
+    static constexpr std::int32_t SOUND = 1;
+    static constexpr std::int32_t POINT = 0;
+    static constexpr const char* COLLECTION = ""; // the empty collection
+    DataDefault() = delete;
+};
+
 class GameTag {
 public:
     static constexpr const char* PLAYER = "Player";

@@ -1,6 +1,7 @@
 #pragma once
-// A clean game state per test: a fresh preference store in a temporary directory, empty hubs, the
-// player model and remote values at their built-in defaults, and in-memory analytics.
+// A clean game state per test: a fresh preference store in a temporary directory with the player data
+// loaded from it (all defaults), empty hubs, remote values at their built-in defaults, and in-memory
+// analytics.
 
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
@@ -25,14 +26,14 @@ protected:
         m_dir = std::filesystem::temp_directory_path() /
                 ("looline-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(m_dir);
-        if (eng::Prefs::IsOpen())
-            eng::Prefs::Close();
-        auto report = eng::Prefs::Open(m_dir);
-        ASSERT_TRUE(report.ok) << report.message;
         loo::GameController::ClearAll();
         loo::MainController::ClearAll();
         loo::SystemController::ClearAll();
         loo::MainModel::ResetForTests();
+        loo::MainModel::OpenStore(m_dir);
+        // as every program does before its first level, so that what a test wins is saved
+        if (m_loadPlayerData)
+            loo::MainModel::Load();
         loo::RemoteConfig::ResetToBuiltInDefaults();
         loo::ConfigLoader::instance.Reset();
         auto analytics = std::make_unique<plat::RecordingAnalytics>();
@@ -46,7 +47,7 @@ protected:
         loo::GameController::ClearAll();
         loo::MainController::ClearAll();
         loo::SystemController::ClearAll();
-        eng::Prefs::Close();
+        loo::MainModel::CloseStore();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -63,6 +64,9 @@ protected:
         return out;
     }
 
+    /// Whether SetUp loads the player data from the fresh store; a test of the first load itself, or of
+    /// what happens before it, clears this in its constructor.
+    bool m_loadPlayerData = true;
     std::filesystem::path m_dir;
     plat::RecordingAnalytics* m_analytics = nullptr;
     plat::RecordingAttribution* m_attribution = nullptr;

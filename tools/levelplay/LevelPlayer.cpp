@@ -2,11 +2,14 @@
 
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
+#include "game/data/MainModel.hpp"
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/LevelSolution.hpp"
 #include "game/gameplay/ObjectHint.hpp"
 
 #include "engine/core/World.hpp"
+
+#include <array>
 
 namespace loo::tools {
 
@@ -31,85 +34,73 @@ std::string HubEvent::ToJsonLine() const {
 
 // ---- recorder ----------------------------------------------------------------------------------------
 
-template <class... A, class F> static std::function<void()> Listen(eng::Event<A...>& e, F fn) {
-    const std::uint64_t token = e.Add(std::function<void(A...)>(fn));
-    return [&e, token] { e.Remove(token); };
+namespace {
+// One writer per argument type of the hubs' events; a new type fails to compile here until it has one.
+OJson ToJson(PlayerType t) {
+    return Kind(t);
 }
+OJson ToJson(eng::Vector2 p) {
+    return Point(p);
+}
+OJson ToJson(eng::Color c) {
+    return OJson::array({c.r, c.g, c.b, c.a});
+}
+OJson ToJson(const std::vector<eng::Vector3>& path) {
+    OJson points = OJson::array();
+    for (auto& p : path)
+        points.push_back(Point(p.xy()));
+    return points;
+}
+OJson ToJson(const std::string& s) {
+    return s;
+}
+OJson ToJson(float f) {
+    return f;
+}
+OJson ToJson(bool b) {
+    return b;
+}
+OJson ToJson(SceneType s) {
+    return static_cast<int>(s);
+}
+OJson ToJson(PopupType t) {
+    return static_cast<int>(t);
+}
+OJson ToJson(const LevelResult& r) {
+    return OJson{{"isComplete", r.isComplete}, {"level", r.level}};
+}
+// a callback is not data: the line only says whether there was one
+OJson ToJson(const GameCallback& action) {
+    return static_cast<bool>(action);
+}
+
+// Subscribes the recorder to one event; its line names the event and each argument.
+struct RecordEvent {
+    eng::Subscriptions& m_subs;
+    std::function<void(const char*, OJson)> m_record;
+
+    template <class... A, class... Names>
+    void operator()(const char* name, eng::Event<A...>& event, Names... argumentNames) const {
+        static_assert(sizeof...(A) == sizeof...(Names), "the hub names every argument of the event");
+        const std::array<const char*, sizeof...(A)> names{argumentNames...};
+        m_subs.Add(event, [record = m_record, name, names](A... args) {
+            OJson line = OJson::object();
+            [[maybe_unused]] std::size_t i = 0;
+            ((line[names[i++]] = ToJson(args)), ...);
+            record(name, std::move(line));
+        });
+    }
+};
+} // namespace
 
 EventRecorder::EventRecorder(std::function<void(const HubEvent&)> onEvent) : m_onEvent(std::move(onEvent)) {
-    using GC = GameController;
-    using MC = MainController;
-    auto plain = [this](const char* name) { return [this, name] { Record(name); }; };
-    m_unsubscribe = {
-        Listen(GC::loadlevelStartEvent, plain("Init")),
-        Listen(GC::loadLevelEndEvent, plain("LevelReady")),
-        Listen(GC::activePlayerEvt,
-               [this](PlayerType t, eng::Vector2 p, eng::Color) {
-                   Record("ActivePlayer", {{"type", Kind(t)}, {"pos", Point(p)}});
-               }),
-        Listen(GC::activeToiletEvt,
-               [this](PlayerType t, eng::Vector2 p) {
-                   Record("ActiveToilet", {{"type", Kind(t)}, {"pos", Point(p)}});
-               }),
-        Listen(GC::updatePathEvt,
-               [this](PlayerType t, std::vector<eng::Vector3> path) {
-                   OJson points = OJson::array();
-                   for (auto& p : path)
-                       points.push_back(Point(p.xy()));
-                   Record("UpdatePath", {{"type", Kind(t)}, {"path", points}});
-               }),
-        Listen(GC::startRunEvt, plain("StartRun")),
-        Listen(GC::playerPeeEvt, plain("PlayerPee")),
-        Listen(GC::finishEvent, plain("Finish")),
-        Listen(GC::winEvt, plain("Win")),
-        Listen(GC::loseEvt, plain("Lose")),
-        Listen(GC::stopEvt, plain("Stop")),
-        Listen(GC::resetEvt, plain("Reset")),
-        Listen(GC::playerFightEvt,
-               [this](eng::Vector2 p) {
-                   Record("PlayerFight", {{"pos", Point(p)}});
-               }),
-        Listen(GC::playerAccidentEvt, plain("PlayerAccident")),
-        Listen(GC::hintEvt, plain("Hint")),
-        Listen(GC::triggerEvent,
-               [this](std::string key) {
-                   Record("DoTrigger", {{"key", key}});
-               }),
-        Listen(GC::zoomCameraEvent,
-               [this](float r) {
-                   Record("ZoomCamera", {{"ratio", r}});
-               }),
-        Listen(GC::endDrawEvt,
-               [this](eng::Vector2 p) {
-                   Record("EndDraw", {{"pos", Point(p)}});
-               }),
-        Listen(MC::openSceneEvent,
-               [this](SceneType s) {
-                   Record("OpenScene", {{"scene", static_cast<int>(s)}});
-               }),
-        Listen(MC::openPopupEvent,
-               [this](PopupType t, bool) {
-                   Record("OpenPopup", {{"popup", static_cast<int>(t)}});
-               }),
-        Listen(MC::closePopupEvent,
-               [this](PopupType t) {
-                   Record("ClosePopup", {{"popup", static_cast<int>(t)}});
-               }),
-        Listen(MC::changeSkinEvent,
-               [this](std::string b, std::string g) {
-                   Record("ChangeSkin", {{"boy", b}, {"girl", g}});
-               }),
-        Listen(MC::unlockBossEvent,
-               [this](std::string s) {
-                   Record("UnlockBossSkin", {{"skin", s}});
-               }),
-    };
+    RecordEvent visit{m_subs, [this](const char* name, OJson args) { Record(name, std::move(args)); }};
+    GameController::ForEachEvent(visit);
+    MainController::ForEachEvent(visit);
+    SystemController::ForEachEvent(visit);
 }
 
-EventRecorder::~EventRecorder() {
-    for (auto& unsubscribe : m_unsubscribe)
-        unsubscribe();
-}
+EventRecorder::~EventRecorder() = default;
 
 void EventRecorder::Record(std::string name, OJson args) {
     HubEvent e{eng::Time::FrameCount(), std::move(name), std::move(args)};

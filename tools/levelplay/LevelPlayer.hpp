@@ -6,6 +6,7 @@
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/assets/Assets.hpp"
+#include "engine/core/Event.hpp"
 #include "game/scenes/LevelStage.hpp"
 
 #include <nlohmann/json.hpp>
@@ -42,7 +43,7 @@ private:
     void Record(std::string name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     std::function<void(const HubEvent&)> m_onEvent;
     std::vector<HubEvent> m_events;
-    std::vector<std::function<void()>> m_unsubscribe;
+    eng::Subscriptions m_subs;
 };
 
 enum class PlayResult { Win, Lose, Unfinished };

@@ -362,25 +362,25 @@ TEST_F(PrefsStore, ProcessWideStoreReadsLikeAStaticTable) {
     EXPECT_FALSE(eng::Prefs::IsOpen());
     const eng::PrefLoadReport report = eng::Prefs::Open(m_dir);
     ASSERT_TRUE(report.ok);
-    eng::Prefs::SetInt("level", 12);
-    eng::Prefs::SetString("skin", "gold");
-    EXPECT_TRUE(eng::Prefs::HasKey("level"));
-    ASSERT_TRUE(eng::Prefs::Flush());
+    eng::Prefs::Store().SetInt("level", 12);
+    eng::Prefs::Store().SetString("skin", "gold");
+    EXPECT_TRUE(eng::Prefs::Store().HasKey("level"));
+    ASSERT_TRUE(eng::Prefs::Store().Flush());
     eng::Prefs::Close();
     EXPECT_FALSE(eng::Prefs::IsOpen());
 
     const eng::PrefLoadReport again = eng::Prefs::Open(m_dir);
     ASSERT_TRUE(again.ok);
-    EXPECT_EQ(eng::Prefs::GetInt("level"), 12);
-    EXPECT_EQ(eng::Prefs::GetString("skin"), "gold");
-    eng::Prefs::DeleteKey("skin");
-    EXPECT_FALSE(eng::Prefs::HasKey("skin"));
+    EXPECT_EQ(eng::Prefs::Store().GetInt("level"), 12);
+    EXPECT_EQ(eng::Prefs::Store().GetString("skin"), "gold");
+    eng::Prefs::Store().DeleteKey("skin");
+    EXPECT_FALSE(eng::Prefs::Store().HasKey("skin"));
     eng::Prefs::Close();
 }
 
 TEST(PrefsDeathTest, UsingTheProcessWideStoreBeforeOpeningItAborts) {
     ASSERT_FALSE(eng::Prefs::IsOpen());
-    EXPECT_DEATH((void)eng::Prefs::GetInt("level"), "before Prefs::Open");
+    EXPECT_DEATH((void)eng::Prefs::Store().GetInt("level"), "before Prefs::Open");
 }
 
 TEST(PrefsDeathTest, AKeyThatIsNotUtf8Aborts) {

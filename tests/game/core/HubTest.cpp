@@ -39,7 +39,7 @@ TEST_F(Hubs, WinRaisesBeforeThePointsChangeThenOpensThePopupAndReports) {
     EXPECT_EQ(pointsSeen, 12);
     EXPECT_EQ(MainModel::currentPoint, 17);
     EXPECT_EQ(MainModel::lastPoint, 12);
-    EXPECT_EQ(eng::Prefs::GetInt("player-point"), 17);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("player-point"), 17);
     EXPECT_EQ(order, (std::vector<std::string>{"win", "popup"}));
     EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"COMPLETE_LEVEL_4", "COMPLETE_LEVEL"}));
 }
@@ -72,7 +72,8 @@ TEST_P(LevelArithmetic, StartsTheLevelAfterTheHighestCompleted) {
     std::vector<SceneType> opened;
     MainController::openSceneEvent.Add([&](SceneType s) { opened.push_back(s); });
     c.op();
-    EXPECT_EQ(eng::Prefs::HasKey("map-level") ? eng::Prefs::GetInt("map-level") : -2, c.storedAfter);
+    EXPECT_EQ(eng::Prefs::Store().HasKey("map-level") ? eng::Prefs::Store().GetInt("map-level") : -2,
+              c.storedAfter);
     EXPECT_EQ(MainModel::gameInfo.level, c.nextLevel);
     EXPECT_EQ(opened, std::vector<SceneType>{SceneType::Game});
 }
@@ -112,14 +113,14 @@ TEST_F(Hubs, SelectSkinRaisesTheCurrentPairAndUnknownKindsChangeNothing) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], std::make_pair(std::string("1"), std::string("g3")));
     EXPECT_EQ(seen[1], seen[0]);
-    EXPECT_EQ(eng::Prefs::GetString("current-skin-girl"), "g3");
-    EXPECT_EQ(eng::Prefs::GetString("current-skin-boy"), "1");
+    EXPECT_EQ(eng::Prefs::Store().GetString("current-skin-girl"), "g3");
+    EXPECT_EQ(eng::Prefs::Store().GetString("current-skin-boy"), "1");
 }
 
 TEST_F(Hubs, UnlockBossSkinRaisesAfterTheCollectionIsStored) {
     std::string storedWhenRaised;
     MainController::unlockBossEvent.Add(
-        [&](std::string) { storedWhenRaised = eng::Prefs::GetString("player-collection"); });
+        [&](std::string) { storedWhenRaised = eng::Prefs::Store().GetString("player-collection"); });
     MainController::UnlockBossSkin("boss-a");
     EXPECT_EQ(storedWhenRaised, "boss-a");
     int raised = 0;
@@ -133,7 +134,7 @@ TEST_F(Hubs, RemoveAdsStoresTheFlagAndHidesTheBanner) {
     MainController::s_hideBanner = [&] { ++hidden; };
     MainController::RemoveAds();
     EXPECT_EQ(hidden, 1);
-    EXPECT_EQ(eng::Prefs::GetInt("remove-ads"), 1);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("remove-ads"), 1);
 }
 
 TEST_F(Hubs, CancelUpdateClearsTheReadyFlag) {

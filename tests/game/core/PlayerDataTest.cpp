@@ -1,14 +1,24 @@
 #include "support/GameFixture.hpp"
+#include "support/LogCapture.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
+
+#include <climits>
+#include <functional>
 
 using namespace loo;
 
 namespace {
 class PlayerData : public test::GameState {};
+
+// the store as a program finds it at start-up, before anything has read it
+class BeforeLoad : public test::GameState {
+protected:
+    BeforeLoad() { m_loadPlayerData = false; }
+};
 } // namespace
 
-TEST_F(PlayerData, FirstStartLoadsDefaultsAndStoresAllSixKeys) {
+TEST_F(BeforeLoad, FirstStartLoadsDefaultsAndStoresAllSixKeys) {
     MainController::LoadConfig();
     EXPECT_TRUE(MainModel::configLoaded);
     EXPECT_EQ(MainModel::skinBoy, "1");
@@ -18,14 +28,14 @@ TEST_F(PlayerData, FirstStartLoadsDefaultsAndStoresAllSixKeys) {
     EXPECT_EQ(MainModel::currentPoint, 0);
     EXPECT_FALSE(MainModel::m_removeAds);
     EXPECT_EQ(ConfigLoader::GetMapLevel(), -1);
-    EXPECT_EQ(eng::Prefs::GetString("current-skin-boy"), "1");
-    EXPECT_EQ(eng::Prefs::GetString("current-skin-girl"), "2");
-    EXPECT_EQ(eng::Prefs::GetString("unlock-skins"), "1,2");
-    EXPECT_TRUE(eng::Prefs::HasKey("player-collection"));
-    EXPECT_EQ(eng::Prefs::GetString("player-collection", "x"), "");
-    EXPECT_EQ(eng::Prefs::GetInt("remove-ads", 9), 0);
-    EXPECT_EQ(eng::Prefs::GetInt("player-point", 9), 0);
-    EXPECT_FALSE(eng::Prefs::HasKey("map-level"));
+    EXPECT_EQ(eng::Prefs::Store().GetString("current-skin-boy"), "1");
+    EXPECT_EQ(eng::Prefs::Store().GetString("current-skin-girl"), "2");
+    EXPECT_EQ(eng::Prefs::Store().GetString("unlock-skins"), "1,2");
+    EXPECT_TRUE(eng::Prefs::Store().HasKey("player-collection"));
+    EXPECT_EQ(eng::Prefs::Store().GetString("player-collection", "x"), "");
+    EXPECT_EQ(eng::Prefs::Store().GetInt("remove-ads", 9), 0);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("player-point", 9), 0);
+    EXPECT_FALSE(eng::Prefs::Store().HasKey("map-level"));
 }
 
 TEST_F(PlayerData, StoredDataSurvivesAReopenOfTheStore) {
@@ -35,9 +45,9 @@ TEST_F(PlayerData, StoredDataSurvivesAReopenOfTheStore) {
     MainModel::UnlockBossSkin("boss-a");
     MainModel::UpdatePoint(9);
     MainModel::SelectSkin(PlayerType::Boy, "5");
-    eng::Prefs::Close();
-    ASSERT_TRUE(eng::Prefs::Open(m_dir).ok);
+    MainModel::CloseStore();
     MainModel::ResetForTests();
+    MainModel::OpenStore(m_dir);
     MainModel::LoadConfig();
     EXPECT_EQ(MainModel::unlockSkins, (std::vector<std::string>{"1", "2", "5", "5"}));
     EXPECT_TRUE(MainModel::IsSkinUnlock("5"));
@@ -47,10 +57,74 @@ TEST_F(PlayerData, StoredDataSurvivesAReopenOfTheStore) {
     EXPECT_EQ(MainModel::skinBoy, "5");
 }
 
+TEST_F(BeforeLoad, EveryWriteBeforeTheLoadIsRefusedWithAnErrorAndTheStoredProgressIsKept) {
+    eng::PrefStore& store = eng::Prefs::Store();
+    store.SetInt("player-point", 40);
+    store.SetString("player-collection", "robot");
+    store.SetString("unlock-skins", "1,2,3,4");
+    store.SetInt("map-level", 6);
+    store.SetInt("music-setting", 0);
+    ASSERT_TRUE(store.Flush());
+
+    struct Write {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Write writes[] = {
+        {"a win's points", [] { GameController::Win(1); }},
+        {"a level completed", [] { ConfigLoader::SetMapLevel(0); }},
+        {"a skin unlocked", [] { MainModel::UnlockSkin("9"); }},
+        {"a boss unlocked", [] { MainModel::UnlockBossSkin("boss"); }},
+        {"a skin chosen", [] { MainModel::SelectSkin(PlayerType::Boy, "9"); }},
+        {"ads removed", [] { MainModel::RemoveAds(); }},
+        {"sound settings", [] { MainModel::SaveSoundSettings(true, true); }},
+        {"the whole model", [] { MainModel::SaveAllInfo(); }},
+    };
+    for (const Write& w : writes) {
+        test::LogCapture log(eng::LogLevel::Error);
+        w.run();
+        EXPECT_EQ(log.Count({"refused to save", "before the player data was loaded"}), 1) << w.name;
+    }
+    // nothing reached the disk either
+    MainModel::CloseStore();
+    MainModel::OpenStore(m_dir);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("player-point"), 40);
+    EXPECT_EQ(eng::Prefs::Store().GetString("player-collection"), "robot");
+    EXPECT_EQ(eng::Prefs::Store().GetString("unlock-skins"), "1,2,3,4");
+    EXPECT_EQ(eng::Prefs::Store().GetInt("map-level"), 6);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("music-setting"), 0);
+    EXPECT_FALSE(eng::Prefs::Store().HasKey("current-skin-boy"));
+
+    // once loaded, a win adds to what was stored
+    MainModel::Load();
+    GameController::Win(3);
+    EXPECT_EQ(MainModel::currentPoint, 43);
+    EXPECT_EQ(MainModel::collection, std::vector<std::string>{"robot"});
+    EXPECT_EQ(eng::Prefs::Store().GetString("unlock-skins"), "1,2,3,4");
+}
+
+TEST_F(PlayerData, ThePointTotalStopsAtTheThirtyTwoBitLimitsInsteadOfWrapping) {
+    struct Case {
+        int before, win, after;
+        bool logged;
+    };
+    for (Case c :
+         {Case{12, 5, 17, false}, Case{INT_MAX - 1, 1, INT_MAX, false}, Case{INT_MAX - 1, 5, INT_MAX, true},
+          Case{INT_MAX, INT_MAX, INT_MAX, true}, Case{INT_MIN + 1, -5, INT_MIN, true}}) {
+        MainModel::currentPoint = c.before;
+        test::LogCapture log(eng::LogLevel::Error);
+        MainModel::UpdatePoint(c.win);
+        EXPECT_EQ(MainModel::lastPoint, c.before) << c.before << " + " << c.win;
+        EXPECT_EQ(MainModel::currentPoint, c.after) << c.before << " + " << c.win;
+        EXPECT_EQ(eng::Prefs::Store().GetInt("player-point"), c.after) << c.before << " + " << c.win;
+        EXPECT_EQ(log.Contains("leaves the 32-bit range"), c.logged) << c.before << " + " << c.win;
+    }
+}
+
 TEST_F(PlayerData, ListsSplitAtEveryCommaAndKeepEmptyNames) {
-    eng::Prefs::SetString("unlock-skins", "");
-    eng::Prefs::SetString("player-collection", "a,,b");
-    eng::Prefs::SetInt("remove-ads", 2);
+    eng::Prefs::Store().SetString("unlock-skins", "");
+    eng::Prefs::Store().SetString("player-collection", "a,,b");
+    eng::Prefs::Store().SetInt("remove-ads", 2);
     MainModel::LoadUserInfo();
     EXPECT_EQ(MainModel::unlockSkins, std::vector<std::string>{""});
     EXPECT_EQ(MainModel::collection, (std::vector<std::string>{"a", "", "b"}));
@@ -72,7 +146,7 @@ TEST_F(PlayerData, InterstitialGateFollowsTheRemoteThreshold) {
 
 TEST_F(PlayerData, MapLevelIsReadFromTheStoreOnEveryAccess) {
     ConfigLoader::SetMapLevel(4);
-    eng::Prefs::SetInt("map-level", 11);
+    eng::Prefs::Store().SetInt("map-level", 11);
     EXPECT_EQ(ConfigLoader::GetMapLevel(), 11);
 }
 

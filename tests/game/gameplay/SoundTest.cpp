@@ -20,7 +20,7 @@ protected:
 TEST_F(Sound, AnEmptyStoreMeansMusicAndEffectsOnAndAStoredTwoMeansOff) {
     EXPECT_TRUE(SoundManager::IsMusicOn());
     EXPECT_TRUE(SoundManager::IsSoundOn());
-    eng::Prefs::SetInt("music-setting", 2);
+    eng::Prefs::Store().SetInt("music-setting", 2);
     auto* second = world->CreateGameObject("another")->AddComponent<SoundManager>();
     EXPECT_TRUE(SoundManager::IsMusicOn()); // the first manager keeps the static access
     EXPECT_EQ(SoundManager::s_api.Get(), sound);
@@ -74,8 +74,8 @@ TEST_F(Sound, MusicReplacesMusicAndFollowsTheSavedSetting) {
     EXPECT_FALSE(first);
     ASSERT_TRUE(second);
     SoundManager::MuteMusic(true, true);
-    EXPECT_EQ(eng::Prefs::GetInt("music-setting", 9), 0);
-    EXPECT_EQ(eng::Prefs::GetInt("sound-setting", 9), 1);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("music-setting", 9), 0);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("sound-setting", 9), 1);
     EXPECT_EQ(sound->CurrentMusic()->GetVolume(), 0.0f);
     SoundManager::PlaySound("music_home", true, true);
     EXPECT_EQ(sound->CurrentMusic()->GetVolume(), 0.0f);
@@ -92,7 +92,7 @@ TEST_F(Sound, ATemporaryMuteIsUndoneByRestoringTheStoredSettings) {
     EXPECT_FALSE(SoundManager::IsSoundOn());
     EXPECT_EQ(fx->GetComponent<eng::AudioSource>()->GetVolume(), 0.0f);
     EXPECT_EQ(sound->CurrentMusic()->GetVolume(), 0.0f);
-    EXPECT_FALSE(eng::Prefs::HasKey("sound-setting"));
+    EXPECT_FALSE(eng::Prefs::Store().HasKey("sound-setting"));
     SoundManager::MuteMusic(false, false);
     SoundManager::MuteSound(false, false);
     EXPECT_TRUE(SoundManager::IsMusicOn());
@@ -106,7 +106,7 @@ TEST_F(Sound, AMusicSettingSavedDuringATemporaryMuteIsTheOneRestored) {
     SoundManager::MuteMusic(true, true);
     SoundManager::MuteMusic(false, false);
     EXPECT_FALSE(SoundManager::IsMusicOn());
-    EXPECT_EQ(eng::Prefs::GetInt("music-setting", 9), 0);
+    EXPECT_EQ(eng::Prefs::Store().GetInt("music-setting", 9), 0);
 }
 
 TEST_F(Sound, WithEffectsOffAnEffectStillPlaysSilentlyAndRemovesItself) {

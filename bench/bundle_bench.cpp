@@ -1,0 +1,236 @@
+// What the start-up's bundle pipeline costs: reading the encrypted file, decrypting it, checking every
+// entry and building the bundle, on a synthetic bundle of 256 MB (--bundle-mb N for another size) of 1024
+// entries, against the reference: one thread decrypting the same bytes with EVP, in memory, into a buffer
+// that is already there (pure cipher speed, no file, no checks). Both run in this process; the line to
+// read is
+//     ratio (reference time / pipeline time): R   (target >= 1.0)
+// followed by the pipeline's peak heap against the bundle's size (the ciphertext must not be held beside
+// the plaintext, so the target is about 1.0). The file is read from the page cache: a first start from a
+// cold disk adds the disk's time to both.
+
+#include "engine/bundle/Bundle.hpp"
+#include "engine/bundle/BundleLoader.hpp"
+#include "engine/crypto/Aes.hpp"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Live heap bytes, to see how much the pipeline holds at its peak.
+namespace {
+std::atomic<long long> s_live{0};
+std::atomic<long long> s_peak{0};
+void Count(void* p) {
+    const long long now = s_live.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                          static_cast<long long>(malloc_usable_size(p));
+    long long peak = s_peak.load();
+    while (now > peak && !s_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+void* Allocate(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+void Free(void* p) {
+    if (p)
+        s_live.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    std::free(p);
+}
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    Free(p);
+}
+
+namespace {
+
+const eng::crypto::Key128 kKey = {0x4c, 0x6f, 0x6f, 0x4c, 0x69, 0x6e, 0x65, 0x2d,
+                                  0x62, 0x65, 0x6e, 0x63, 0x68, 0x2d, 0x31, 0x21};
+const eng::crypto::Block kIv = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+
+struct Fixture {
+    std::filesystem::path m_file;
+    eng::ByteBuffer m_ciphertext; ///< the reference decrypts these
+    eng::ByteBuffer m_output;     ///< and writes here
+    std::size_t m_entries = 1024;
+    long long m_peakOverBaseline = 0;
+};
+Fixture* s_fixture = nullptr;
+
+void Build(std::size_t megabytes) {
+    auto* f = new Fixture();
+    const std::size_t entryBytes = megabytes * (std::size_t{1} << 20) / f->m_entries;
+    eng::BundleWriter writer;
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (std::size_t i = 0; i < f->m_entries; ++i) {
+        std::string bytes(entryBytes + i % 7, '\0'); // lengths off the block size, as real files are
+        for (std::size_t k = 0; k + 8 <= bytes.size(); k += 8) {
+            state += 0x9e3779b97f4a7c15ull;
+            std::uint64_t z = (state ^ (state >> 30)) * 0xbf58476d1ce4e5b9ull;
+            std::memcpy(bytes.data() + k, &z, 8);
+        }
+        if (!writer.Add("data/entry-" + std::to_string(i) + ".bin", std::move(bytes), i == 0)) {
+            std::fputs("bundle_bench: cannot add an entry\n", stderr);
+            std::exit(1);
+        }
+    }
+    f->m_ciphertext = writer.Write();
+    if (!eng::crypto::EncryptCbc(f->m_ciphertext.Span(), kKey, kIv)) {
+        std::fputs("bundle_bench: encryption failed\n", stderr);
+        std::exit(1);
+    }
+    f->m_file = std::filesystem::temp_directory_path() / ("looline-bundle-bench-" + std::to_string(getpid()));
+    std::ofstream out(f->m_file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(f->m_ciphertext.Data()),
+              static_cast<std::streamsize>(f->m_ciphertext.Size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "bundle_bench: cannot write %s\n", f->m_file.c_str());
+        std::exit(1);
+    }
+    f->m_output = eng::ByteBuffer(f->m_ciphertext.Size());
+    std::memset(f->m_output.Data(), 0, f->m_output.Size()); // touched: the reference pays no page faults
+    s_fixture = f;
+}
+
+void BM_ReferenceDecryptOneThread(benchmark::State& state) {
+    Fixture& f = *s_fixture;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    for (auto _ : state) {
+        EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, kKey.data(), kIv.data());
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        int written = 0;
+        // the size fits an int for every size this benchmark is run with (checked in main)
+        EVP_DecryptUpdate(ctx, f.m_output.Data(), &written, f.m_ciphertext.Data(),
+                          static_cast<int>(f.m_ciphertext.Size()));
+        int tail = 0;
+        EVP_DecryptFinal_ex(ctx, f.m_output.Data() + written, &tail);
+        benchmark::DoNotOptimize(f.m_output.Data());
+        if (static_cast<std::size_t>(written + tail) != f.m_ciphertext.Size())
+            state.SkipWithError("the reference decryption failed");
+    }
+    EVP_CIPHER_CTX_free(ctx);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
+}
+
+void BM_BundlePipeline(benchmark::State& state) {
+    Fixture& f = *s_fixture;
+    eng::BundleDecryptOptions options;
+    options.m_key = kKey;
+    options.m_iv = kIv;
+    options.m_threads = static_cast<int>(state.range(0));
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long baseline = s_live.load();
+        s_peak = baseline;
+        // read, decrypt and verify (one pipeline), then build the bundle from the plaintext
+        auto decrypted = eng::DecryptBundleFile(f.m_file, options);
+        if (!decrypted) {
+            state.SkipWithError(decrypted.ErrorText().c_str());
+            break;
+        }
+        eng::DecryptedBundle d = decrypted.TakeValue();
+        auto bundle = std::make_shared<const eng::Bundle>(std::move(d.m_plaintext), std::move(d.m_index),
+                                                          std::move(d.m_label));
+        benchmark::DoNotOptimize(bundle->Find("data/entry-0.bin"));
+        peak = std::max(peak, s_peak.load() - baseline);
+    }
+    f.m_peakOverBaseline = std::max(f.m_peakOverBaseline, peak);
+    state.counters["peak_over_bundle"] =
+        static_cast<double>(peak) / static_cast<double>(f.m_ciphertext.Size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
+}
+
+/// Keeps the real time of each run by name, so that main can print the ratio.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::size_t megabytes = 256;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--bundle-mb=", 12) == 0)
+            megabytes = static_cast<std::size_t>(std::atol(argv[i] + 12));
+        else
+            rest.push_back(argv[i]);
+    }
+    if (megabytes == 0 || megabytes > 1500) {
+        std::fputs("bundle_bench: --bundle-mb takes 1 to 1500\n", stderr);
+        return 2;
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    Build(megabytes);
+    const int threads = eng::crypto::DefaultCryptoThreads();
+    benchmark::RegisterBenchmark("reference/evp_decrypt_one_thread", BM_ReferenceDecryptOneThread)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build", BM_BundlePipeline)
+        ->Arg(threads)
+        ->ArgName("threads")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    std::error_code ec;
+    std::filesystem::remove(s_fixture->m_file, ec);
+    const std::string pipelineName =
+        "pipeline/read_decrypt_verify_build/threads:" + std::to_string(threads) + "/real_time";
+    auto reference = collector.m_seconds.find("reference/evp_decrypt_one_thread/real_time");
+    auto pipeline = collector.m_seconds.find(pipelineName);
+    std::printf("\nbundle: %zu MB in %zu entries, %d decryption threads\n", megabytes, s_fixture->m_entries,
+                threads);
+    if (reference != collector.m_seconds.end() && pipeline != collector.m_seconds.end())
+        std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n",
+                    reference->second / pipeline->second);
+    std::printf("pipeline peak heap / bundle size: %.3f   (%lld of %zu bytes; target about 1.0)\n",
+                static_cast<double>(s_fixture->m_peakOverBaseline) /
+                    static_cast<double>(s_fixture->m_ciphertext.Size()),
+                s_fixture->m_peakOverBaseline, s_fixture->m_ciphertext.Size());
+    return 0;
+}

@@ -1,0 +1,260 @@
+#include "engine/bundle/BundleLoader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace eng {
+
+namespace {
+
+std::string LengthFailure(const std::string& label, std::uint64_t size) {
+    return label + ": the bundle's \"length\" check failed: " + std::to_string(size) +
+           " bytes are not a whole number of 16-byte blocks of at least one header";
+}
+
+std::size_t ChunkSize(std::uint64_t total, int threads, std::size_t wanted) {
+    std::size_t chunk = wanted;
+    if (chunk == 0) {
+        // several chunks per thread, so that a slow one does not leave the others idle at the end
+        const std::uint64_t share = total / (static_cast<std::uint64_t>(threads) * 4);
+        chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 256u << 10, 4u << 20));
+    }
+    return std::max(crypto::kBlockSize, chunk / crypto::kBlockSize * crypto::kBlockSize);
+}
+
+/// Where a chunk's ciphertext comes from: a file read into place, or bytes already in place.
+class ChunkSource {
+public:
+    virtual ~ChunkSource() = default;
+    /// Puts chunk [at, at + n) into `buffer + at` (as ciphertext) and the block before it into `iv`.
+    virtual Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, crypto::Block& iv) = 0;
+};
+
+class FileChunks final : public ChunkSource {
+public:
+    FileChunks(int fd, std::string label) : m_fd(fd), m_label(std::move(label)) {}
+    Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, crypto::Block& iv) override {
+        if (at >= crypto::kBlockSize)
+            if (Status s = ReadAll(iv.data(), at - crypto::kBlockSize, iv.size()); !s)
+                return s;
+        return ReadAll(buffer + at, at, n);
+    }
+
+private:
+    Status ReadAll(std::uint8_t* to, std::uint64_t at, std::size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, to, n, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return Fail(m_label + ": cannot read the bundle: " + std::strerror(errno));
+            if (got == 0)
+                return Fail(m_label + ": the bundle's \"size\" check failed: the file got shorter while it "
+                                      "was read");
+            to += got;
+            at += static_cast<std::uint64_t>(got);
+            n -= static_cast<std::size_t>(got);
+        }
+        return Success();
+    }
+    int m_fd;
+    std::string m_label;
+};
+
+class MemoryChunks final : public ChunkSource {
+public:
+    MemoryChunks(const std::uint8_t* buffer, std::uint64_t total, std::size_t chunk) {
+        // the block before each chunk is overwritten when the chunk before is decrypted in place: keep
+        // every IV before any worker starts
+        for (std::uint64_t at = chunk; at < total; at += chunk) {
+            crypto::Block iv;
+            std::copy_n(buffer + at - crypto::kBlockSize, crypto::kBlockSize, iv.begin());
+            m_ivs.push_back(iv);
+        }
+        m_chunk = chunk;
+    }
+    Status Fetch(std::uint8_t*, std::uint64_t at, std::size_t, crypto::Block& iv) override {
+        if (at > 0)
+            iv = m_ivs[at / m_chunk - 1];
+        return Success();
+    }
+
+private:
+    std::vector<crypto::Block> m_ivs;
+    std::size_t m_chunk = 0;
+};
+
+/// Decrypts `buffer` (total bytes) chunk by chunk on worker threads and verifies the growing prefix on
+/// this thread.
+Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t chunk,
+                            const BundleDecryptOptions& options, const std::atomic<bool>* cancel,
+                            std::string label) {
+    const std::uint64_t total = buffer.Size();
+    const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads()),
+        std::max<std::size_t>(chunks, 1)));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<char> done(chunks, 0); // guarded by mutex
+    std::optional<Failure> failure;    // guarded by mutex
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> next{0};
+    std::uint8_t* bytes = buffer.Data();
+
+    auto work = [&] {
+        crypto::CbcDecryptor decryptor(options.m_key);
+        for (std::size_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;) {
+            const std::uint64_t at = std::uint64_t{c} * chunk;
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - at));
+            crypto::Block iv = options.m_iv;
+            Status s = source.Fetch(bytes, at, n, iv);
+            if (s)
+                s = decryptor.Decrypt({bytes + at, n}, iv);
+            std::lock_guard lock(mutex);
+            if (!s && !failure)
+                failure = s.AsFailure();
+            if (!s)
+                stop = true;
+            done[c] = 1;
+            changed.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+
+    BundleVerifier verifier(total, label);
+    std::optional<Failure> checked;
+    std::size_t prefix = 0; // chunks decrypted without a gap
+    {
+        std::unique_lock lock(mutex);
+        while (prefix < chunks) {
+            changed.wait_for(lock, std::chrono::milliseconds(50),
+                             [&] { return failure || done[prefix] || (cancel && cancel->load()); });
+            if (failure || (cancel && cancel->load()))
+                break;
+            while (prefix < chunks && done[prefix])
+                ++prefix;
+            const std::uint64_t available = std::min<std::uint64_t>(total, std::uint64_t{prefix} * chunk);
+            lock.unlock();
+            // hashing runs unlocked, while the workers go on with later chunks
+            Status s = verifier.Advance(bytes, available);
+            lock.lock();
+            if (!s) {
+                checked = s.AsFailure();
+                break;
+            }
+        }
+        stop = true;
+    }
+    for (auto& t : pool)
+        t.join();
+    if (checked)
+        return *checked;
+    if (failure)
+        return *failure;
+    if (cancel && cancel->load())
+        return Fail(label + ": the bundle's loading was stopped");
+    Result<BundleIndex> index = verifier.Finish(bytes);
+    if (!index)
+        return index.AsFailure();
+    return DecryptedBundle{std::move(buffer), index.TakeValue(), std::move(label)};
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
+                                          const BundleDecryptOptions& options,
+                                          const std::atomic<bool>* cancel, std::string label) {
+    if (label.empty())
+        label = file.string();
+    // O_NONBLOCK: a FIFO put in place of the bundle must not hang the loader in open()
+    FileCloser fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (fd.fd < 0)
+        return Fail(label + ": cannot open the bundle: " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd.fd, &info) != 0)
+        return Fail(label + ": cannot read the bundle: " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return Fail(label + ": the bundle is not a regular file");
+    const auto total = static_cast<std::uint64_t>(info.st_size);
+    if (total % crypto::kBlockSize != 0 || total < kBundleHeaderSize)
+        return Fail(LengthFailure(label, total));
+    ByteBuffer buffer;
+    try {
+        buffer = ByteBuffer(static_cast<std::size_t>(total));
+    } catch (const std::bad_alloc&) {
+        return Fail(label + ": not enough memory for a bundle of " + std::to_string(total) + " bytes");
+    }
+    const int threads = options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads();
+    FileChunks source(fd.fd, label);
+    return Run(std::move(buffer), source, ChunkSize(total, threads, options.m_chunkBytes), options, cancel,
+               std::move(label));
+}
+
+Result<DecryptedBundle> DecryptBundle(ByteBuffer ciphertext, const BundleDecryptOptions& options,
+                                      std::string label) {
+    const std::uint64_t total = ciphertext.Size();
+    if (total % crypto::kBlockSize != 0 || total < kBundleHeaderSize)
+        return Fail(LengthFailure(label, total));
+    const int threads = options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads();
+    const std::size_t chunk = ChunkSize(total, threads, options.m_chunkBytes);
+    MemoryChunks source(ciphertext.Data(), total, chunk);
+    return Run(std::move(ciphertext), source, chunk, options, nullptr, std::move(label));
+}
+
+std::unique_ptr<BundleTask> BundleTask::Start(std::filesystem::path file, BundleDecryptOptions options,
+                                              std::string label) {
+    std::unique_ptr<BundleTask> task(new BundleTask());
+    BundleTask* raw = task.get();
+    raw->m_thread = std::thread([raw, file = std::move(file), options, label = std::move(label)] {
+        Result<DecryptedBundle> result = Fail("unreachable");
+        try {
+            result = DecryptBundleFile(file, options, &raw->m_cancel, label);
+        } catch (const std::exception& e) {
+            result = Fail((label.empty() ? file.string() : label) +
+                          ": the bundle could not be loaded: " + e.what());
+        }
+        raw->m_result.emplace(std::move(result));
+        raw->m_done.store(true, std::memory_order_release);
+    });
+    return task;
+}
+
+BundleTask::~BundleTask() {
+    m_cancel = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Result<DecryptedBundle> BundleTask::Take() {
+    ENGINE_ASSERT(IsDone(), "BundleTask::Take before the task is done");
+    ENGINE_ASSERT(m_result.has_value(), "BundleTask::Take called twice");
+    if (m_thread.joinable())
+        m_thread.join();
+    Result<DecryptedBundle> out = std::move(*m_result);
+    m_result.reset();
+    return out;
+}
+
+} // namespace eng

@@ -1,0 +1,57 @@
+#pragma once
+// A byte buffer for large blobs (an encrypted bundle, its plaintext). Unlike std::vector it does not zero
+// its bytes when it grows: a 256 MB bundle is first touched by the threads that read and decrypt it, so
+// the cost of faulting its pages in is spread over them instead of paid up front on one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace eng {
+
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    /// `size` bytes of unspecified content.
+    explicit ByteBuffer(std::size_t size) : m_bytes(new std::uint8_t[size]), m_size(size) {}
+    static ByteBuffer CopyOf(std::span<const std::uint8_t> bytes) {
+        ByteBuffer b(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(b.Data(), bytes.data(), bytes.size());
+        return b;
+    }
+    static ByteBuffer CopyOf(std::string_view text) {
+        return CopyOf(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    }
+
+    ByteBuffer(ByteBuffer&& o) noexcept : m_bytes(std::move(o.m_bytes)), m_size(o.m_size) { o.m_size = 0; }
+    ByteBuffer& operator=(ByteBuffer&& o) noexcept {
+        m_bytes = std::move(o.m_bytes);
+        m_size = o.m_size;
+        o.m_size = 0;
+        return *this;
+    }
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    std::uint8_t* Data() { return m_bytes.get(); }
+    const std::uint8_t* Data() const { return m_bytes.get(); }
+    std::size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+    std::span<std::uint8_t> Span() { return {m_bytes.get(), m_size}; }
+    std::span<const std::uint8_t> Span() const { return {m_bytes.get(), m_size}; }
+    /// Frees the bytes.
+    void Release() {
+        m_bytes.reset();
+        m_size = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+} // namespace eng

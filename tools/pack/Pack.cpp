@@ -1,0 +1,137 @@
+#include "tools/pack/Pack.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+namespace loo::tools {
+
+namespace {
+
+/// A file source that remembers every file read through it.
+class RecordingFileSource final : public eng::IFileSource {
+public:
+    explicit RecordingFileSource(std::shared_ptr<const eng::IFileSource> inner) : m_inner(std::move(inner)) {}
+    std::optional<std::string> Read(std::string_view path) const override {
+        auto bytes = m_inner->Read(path);
+        if (bytes) {
+            std::lock_guard lock(m_mutex);
+            m_read.insert(std::string(path));
+        }
+        return bytes;
+    }
+    bool Exists(std::string_view path) const override { return m_inner->Exists(path); }
+    std::vector<std::string> List(std::string_view dir) const override { return m_inner->List(dir); }
+    std::string Describe(std::string_view path) const override { return m_inner->Describe(path); }
+    std::set<std::string> TakeRead() const {
+        std::lock_guard lock(m_mutex);
+        return m_read;
+    }
+
+private:
+    std::shared_ptr<const eng::IFileSource> m_inner;
+    mutable std::mutex m_mutex;
+    mutable std::set<std::string> m_read;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> content,
+                                       const std::string& sceneName) {
+    auto recorder = std::make_shared<RecordingFileSource>(content);
+    eng::AssetStore store(recorder);
+    std::vector<std::string> errors;
+    PackContents pack;
+
+    const std::string sceneFile = sceneName + ".json";
+    if (content->Exists(sceneFile)) {
+        // building the scene's objects loads everything it refers to, and reports every error of it
+        eng::SceneSource source = eng::MakeSceneSource(store, sceneName);
+        eng::ScenePrepared prepared = source.m_prepare([](float) {});
+        if (!prepared.m_error.empty()) {
+            errors = SplitLines(prepared.m_error);
+        } else {
+            eng::SceneBuilt built = source.m_build(prepared.m_payload);
+            errors = SplitLines(built.m_error);
+        }
+        pack.m_scene = sceneFile;
+    } else {
+        for (const char* dir : {"levels", "prototypes", "config"}) {
+            eng::ValidationReport report = store.ValidateAll(dir);
+            errors.insert(errors.end(), report.m_errors.begin(), report.m_errors.end());
+        }
+    }
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+
+    std::set<std::string> files = recorder->TakeRead();
+    for (const std::string& path : content->List("fonts"))
+        files.insert(path);
+    for (const std::string& path : content->List("sounds"))
+        if (path.ends_with(".wav"))
+            files.insert(path);
+    files.erase(pack.m_scene);
+
+    std::vector<std::string> order;
+    if (!pack.m_scene.empty())
+        order.push_back(pack.m_scene);
+    order.insert(order.end(), files.begin(), files.end());
+    for (const std::string& path : order) {
+        std::optional<std::string> bytes = content->Read(path);
+        if (!bytes) {
+            errors.push_back(content->Describe(path) + ": cannot be read");
+            continue;
+        }
+        pack.m_bytes += bytes->size();
+        if (eng::Status added = pack.m_writer.Add(path, std::move(*bytes), path == pack.m_scene); !added)
+            errors.push_back(added.ErrorText());
+        pack.m_files.push_back(path);
+    }
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    return pack;
+}
+
+eng::Status WriteEncryptedBundle(const eng::BundleWriter& writer, const std::filesystem::path& out,
+                                 const eng::crypto::Key128& key, const eng::crypto::Block& iv) {
+    eng::ByteBuffer bytes = writer.Write();
+    if (eng::Status encrypted = eng::crypto::EncryptCbc(bytes.Span(), key, iv); !encrypted)
+        return encrypted;
+    std::error_code ec;
+    if (out.has_parent_path())
+        std::filesystem::create_directories(out.parent_path(), ec);
+    const std::filesystem::path temporary = out.string() + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.Data()), static_cast<std::streamsize>(bytes.Size()));
+        file.close();
+        if (!file) {
+            std::filesystem::remove(temporary, ec);
+            return eng::Fail(temporary.string() + ": cannot be written");
+        }
+    }
+    std::filesystem::rename(temporary, out, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return eng::Fail(out.string() + ": cannot be written: " + ec.message());
+    }
+    return eng::Success();
+}
+
+} // namespace loo::tools

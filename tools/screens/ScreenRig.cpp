@@ -1,0 +1,38 @@
+#include "tools/screens/ScreenRig.hpp"
+
+#include "game/appservices/AdsManager.hpp"
+#include "game/appservices/InAppReviewManager.hpp"
+#include "game/core/MainController.hpp"
+
+#include "engine/core/World.hpp"
+
+namespace loo::tools {
+
+eng::Status CreateRunServices(eng::AssetStore& store) {
+    // the player data first, before anything can save
+    MainController::LoadConfig();
+    std::vector<std::string> errors;
+    for (const char* name : {"prototypes/sound-manager"}) {
+        auto made = store.Instantiate(name);
+        if (!made.Ok())
+            errors.insert(errors.end(), made.m_errors.begin(), made.m_errors.end());
+        else
+            eng::DontDestroyOnLoad(made.m_object);
+    }
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    eng::GameObject* services = eng::World::Current().CreateGameObject("Services");
+    eng::DontDestroyOnLoad(services);
+    services->AddComponent<AdsManager>();
+    services->AddComponent<InAppReviewManager>();
+    return eng::Success();
+}
+
+eng::Status LoadMainScene(eng::AssetStore& store, const std::string& sceneName) {
+    std::string error = eng::SceneManager::LoadScene(eng::MakeSceneSource(store, sceneName));
+    if (!error.empty())
+        return eng::Fail(error);
+    return eng::Success();
+}
+
+} // namespace loo::tools
