@@ -62,4 +62,19 @@ struct Affine2 {
     }
 };
 
+/// The axis-aligned bounding box of `local` mapped by `transform`: exact for a rectangle under any affine
+/// map (rotated, mirrored or sheared), since the image of a rectangle is the hull of its four corners.
+constexpr Rect TransformBounds(const Affine2& transform, Rect local) {
+    const Vector2 corners[4] = {transform.TransformPoint({local.x, local.y}),
+                                transform.TransformPoint({local.x + local.width, local.y}),
+                                transform.TransformPoint({local.x + local.width, local.y + local.height}),
+                                transform.TransformPoint({local.x, local.y + local.height})};
+    Vector2 lo = corners[0], hi = corners[0];
+    for (const Vector2& c : corners) {
+        lo = {c.x < lo.x ? c.x : lo.x, c.y < lo.y ? c.y : lo.y};
+        hi = {c.x > hi.x ? c.x : hi.x, c.y > hi.y ? c.y : hi.y};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
 } // namespace eng

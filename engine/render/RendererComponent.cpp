@@ -160,19 +160,6 @@ Affine2 RendererComponent::LocalToWorld2D() const {
     return {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[0][3], m.m[1][3]};
 }
 
-Rect TransformBounds(const Affine2& transform, Rect local) {
-    const Vector2 corners[4] = {transform.TransformPoint({local.x, local.y}),
-                                transform.TransformPoint({local.x + local.width, local.y}),
-                                transform.TransformPoint({local.x + local.width, local.y + local.height}),
-                                transform.TransformPoint({local.x, local.y + local.height})};
-    Vector2 lo = corners[0], hi = corners[0];
-    for (const Vector2& c : corners) {
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
-
 bool RectsOverlap(Rect a, Rect b) {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
 }

@@ -10,6 +10,7 @@
 // skips those whose bounds miss the camera's view, and it raises OnBecameVisible / OnBecameInvisible on every
 // component of the renderer's object when that changes (with or without a drawing backend).
 
+#include "engine/core/Affine2.hpp"
 #include "engine/core/GameObject.hpp"
 #include "engine/render/Geometry.hpp"
 
@@ -120,8 +121,6 @@ private:
     std::uint64_t m_visibilityPass = 0;
 };
 
-/// Bounding box of `local` mapped by `transform`.
-Rect TransformBounds(const Affine2& transform, Rect local);
 /// True when the rectangles overlap or touch.
 bool RectsOverlap(Rect a, Rect b);
 

@@ -20,13 +20,7 @@ std::array<Vector2, 4> UiLayout::ScreenCorners() const {
 }
 
 Rect UiLayout::ScreenBounds() const {
-    const auto corners = ScreenCorners();
-    Vector2 lo = corners[0], hi = corners[0];
-    for (const Vector2& c : corners) {
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return TransformBounds(m_localToScreen, m_rect);
 }
 
 std::optional<Vector2> UiLayout::ScreenToLocal(Vector2 screen) const {
@@ -189,19 +183,7 @@ Rect RectTransform::GetRect() const {
 
 Rect RectTransform::GetCanvasRect() const {
     const std::optional<UiLayout> layout = GetLayout();
-    if (!layout)
-        return {};
-    const Rect& r = layout->m_rect;
-    const Affine2& m = layout->m_localToCanvas;
-    const Vector2 corners[4] = {m.TransformPoint({r.x, r.y}), m.TransformPoint({r.x + r.width, r.y}),
-                                m.TransformPoint({r.x + r.width, r.y + r.height}),
-                                m.TransformPoint({r.x, r.y + r.height})};
-    Vector2 lo = corners[0], hi = corners[0];
-    for (const Vector2& c : corners) {
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return layout ? TransformBounds(layout->m_localToCanvas, layout->m_rect) : Rect{};
 }
 
 Rect RectTransform::GetScreenRect() const {

@@ -13,18 +13,6 @@ constexpr float kEpsilon = 1e-3f;
 // below this speed (viewport units a second) a glide has ended
 constexpr float kStopSpeed = 1.0f;
 
-Rect BoundsOf(const Affine2& m, const Rect& r) {
-    const Vector2 corners[4] = {m.TransformPoint({r.x, r.y}), m.TransformPoint({r.x + r.width, r.y}),
-                                m.TransformPoint({r.x + r.width, r.y + r.height}),
-                                m.TransformPoint({r.x, r.y + r.height})};
-    Vector2 lo = corners[0], hi = corners[0];
-    for (const Vector2& c : corners) {
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
-
 /// The linear part of `m` undone on a direction; nothing for a squashed mapping.
 std::optional<Vector2> UndoLinear(const Affine2& m, Vector2 v) {
     Affine2 linear = m;
@@ -71,7 +59,7 @@ bool ScrollRect::ComputeBounds(Bounds& out) const {
     if (!canvasToView)
         return false;
     out.m_view = view->m_rect;
-    out.m_content = BoundsOf(*canvasToView * inside->m_localToCanvas, inside->m_rect);
+    out.m_content = TransformBounds(*canvasToView * inside->m_localToCanvas, inside->m_rect);
     return true;
 }
 
