@@ -33,6 +33,9 @@ int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args)
 /// shot --screen home|game --out FILE.png [--level N] [--map-level N] [--at SECONDS] [--size WxH]: a screen
 /// of the main scene drawn headless.
 int RunScreenShot(ToolContext& context, const std::vector<std::string>& args);
+/// shot --sprite NAME --out FILE.png [--size N]: one sprite, fitted into a square with a transparent
+/// background (the application icons).
+int RunSpriteShot(ToolContext& context, const std::vector<std::string>& args);
 /// demo [window options]: the showcase scene in a window.
 int RunDemo(ToolContext& context, const std::vector<std::string>& args);
 /// Registers the showcase's own components (content/demo names them); anything that loads content/demo

@@ -4,6 +4,7 @@
 
 #include "game/Game.hpp"
 #include "game/data/MainModel.hpp"
+#include "game/scenes/GameAssetManager.hpp"
 
 #include "platform/analytics/Analytics.hpp"
 
@@ -33,6 +34,8 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
+                             square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
                              check the main scene (default scenes/main) and everything it uses, and write
                              them encrypted as the bundle (default: "game" beside this program) for the
@@ -118,6 +121,10 @@ int main(int argc, char** argv) {
             value(context.m_dataDir);
         else if (rest.empty() && (a == "--help" || a == "-h")) {
             std::fputs(kUsage, stdout);
+            // where this copy reads from: an installed one under its prefix, a build its source tree
+            std::printf("\nthis program reads:\n  content    %s\n  generated  %s\n  bundle     %s\n",
+                        loo::DefaultContentDir().c_str(), loo::DefaultGeneratedDir().c_str(),
+                        loo::GameAssetManager::DefaultBundlePath().c_str());
             return 0;
         } else
             rest.push_back(a);
@@ -142,6 +149,8 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--sprite") != rest.end())
+            return loo::tools::RunSpriteShot(context, rest);
         if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())
             return loo::tools::RunScreenShot(context, rest);
         return testScene ? loo::tools::RunTestSceneShot(context, rest) : loo::tools::RunShot(context, rest);

@@ -1,6 +1,8 @@
 #pragma once
 // The game's public header for the applications and tools.
 
+#include "game/types/GamePaths.hpp"
+
 #include "engine/assets/Assets.hpp"
 
 #include <filesystem>
@@ -14,7 +16,8 @@ void RegisterGameTypes();
 void RegisterEverything();
 
 /// Where development builds find the content: the authored folder and the folder of files made at
-/// build time (sounds, the font). Compiled in; tools take --content to override the first.
+/// build time (sounds, the font). Compiled in; tools take --content to override the first. An installed
+/// game reads both from InstalledDataDir()/content instead.
 std::filesystem::path DefaultContentDir();
 std::filesystem::path DefaultGeneratedDir();
 /// The authored content over the generated files.

@@ -56,10 +56,13 @@ void RegisterEverything() {
 }
 
 std::filesystem::path DefaultContentDir() {
-    return LOO_CONTENT_DIR;
+    static const std::filesystem::path installed = InstalledDataDir();
+    return installed.empty() ? std::filesystem::path(LOO_CONTENT_DIR) : installed / "content";
 }
 std::filesystem::path DefaultGeneratedDir() {
-    return LOO_GENERATED_CONTENT_DIR;
+    // installed, the generated files (sounds, the font) sit in the one content folder
+    static const std::filesystem::path installed = InstalledDataDir();
+    return installed.empty() ? std::filesystem::path(LOO_GENERATED_CONTENT_DIR) : installed / "content";
 }
 
 std::shared_ptr<const eng::IFileSource> OpenContent(const std::filesystem::path& contentDir,

@@ -12,6 +12,7 @@ void ObjectToilet::Awake() {
     m_subs.Add(GameController::resetEvt, this, &ObjectToilet::OnReset);
     m_subs.Add(GameController::stopEvt, this, &ObjectToilet::OnLose);
     m_subs.Add(GameController::playerPeeEvt, this, &ObjectToilet::OnPlayerPee);
+    m_subs.Add(GameController::activeToiletEvt, this, &ObjectToilet::OnToiletTaken);
 }
 
 void ObjectToilet::OnDestroy() {
@@ -31,6 +32,13 @@ void ObjectToilet::OnEndDraw(eng::Vector2 pos) {
         return;
     m_finish = true;
     GameController::ActiveToilet(m_activePlayer, pos);
+}
+
+void ObjectToilet::OnToiletTaken(PlayerType /*playerType*/, eng::Vector2 /*pos*/) {
+    // one lift is one path: when toilets overlap, the first that takes the drawing disarms the others, so
+    // they neither count it a second time nor stay used up for the other character
+    if (!m_finish)
+        m_active = false;
 }
 
 void ObjectToilet::OnReset() {

@@ -29,6 +29,8 @@ public:
 
     void OnEndDraw(eng::Vector2 pos);
     void OnActivePlayer(PlayerType playerType, eng::Vector2 pos, eng::Color lineColor);
+    /// Another toilet took the drawing that ends now.
+    void OnToiletTaken(PlayerType playerType, eng::Vector2 pos);
     void OnReset();
     void OnLose();
     void OnPlayerPee();

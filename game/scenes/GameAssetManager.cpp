@@ -3,6 +3,7 @@
 #include "game/core/MainController.hpp"
 #include "game/scenes/GameUtils.hpp"
 #include "game/types/BuildSettings.hpp"
+#include "game/types/GamePaths.hpp"
 #include "game/types/GameTypes.hpp"
 
 #include "engine/core/Log.hpp"
@@ -27,6 +28,9 @@ const GameAssetSettings& GameAssetManager::Settings() {
 }
 
 std::filesystem::path GameAssetManager::DefaultBundlePath() {
+    // an installed game keeps its bundle with the rest of its data, not in bin/
+    if (const std::filesystem::path installed = InstalledDataDir(); !installed.empty())
+        return installed / "game";
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path("game") : exe.parent_path() / "game";

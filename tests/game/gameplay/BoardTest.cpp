@@ -227,6 +227,27 @@ TEST_F(Board, AToiletForBothKindsTakesTheFirstPathAndNoSecond) {
     EXPECT_TRUE(both->m_finish); // a reset leaves a taken toilet taken
 }
 
+TEST_F(Board, OneLiftOnOverlappingToiletsIsOnePathAndLeavesTheOtherToiletFree) {
+    AddPlayer(PlayerType::Boy, {-3, -5});
+    AddPlayer(PlayerType::Girl, {3, -5});
+    // two toilets for both kinds whose areas overlap around (0, 5)
+    auto* left = AddToilet({PlayerType::Boy, PlayerType::Girl}, {-0.5f, 5});
+    auto* right = AddToilet({PlayerType::Boy, PlayerType::Girl}, {0.5f, 5});
+    Begin();
+    Listen();
+    Draw({{-3, -5}, {0, 5}});
+    EXPECT_EQ(log.Count("ActiveToilet"), 1);
+    EXPECT_EQ(log.Count("UpdatePath"), 1);
+    EXPECT_EQ(log.Count("StartRun"), 0) << "the girl has no path yet";
+    EXPECT_EQ(board->m_playerCounter, 1);
+    EXPECT_NE(left->m_finish, right->m_finish) << "exactly one toilet took the boy";
+    app->Frames(3);
+    Draw({{3, -5}, {0, 5}});
+    EXPECT_EQ(log.Count("ActiveToilet"), 2);
+    EXPECT_EQ(log.Count("StartRun"), 1);
+    EXPECT_TRUE(left->m_finish && right->m_finish);
+}
+
 TEST_F(Board, ATouchOutsideTheCharacterOrOnOneWithAPathSelectsNothing) {
     auto* boy = AddPlayer(PlayerType::Boy, {0, -5});
     AddToilet({PlayerType::Boy}, {0, 5});
