@@ -73,8 +73,8 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
         pack.m_scene = sceneFile;
     } else {
         for (const char* dir : {"levels", "prototypes", "config"}) {
-            eng::ValidationReport report = store.ValidateAll(dir);
-            errors.insert(errors.end(), report.m_errors.begin(), report.m_errors.end());
+            eng::Result<int> report = store.ValidateAll(dir);
+            errors.insert(errors.end(), report.Errors().begin(), report.Errors().end());
         }
     }
     if (!errors.empty())
