@@ -8,8 +8,9 @@
 
 #include "tools/levelplay/LevelCheck.hpp"
 
+#include "game/data/MainModel.hpp"
+
 #include "engine/core/Log.hpp"
-#include "engine/prefs/Prefs.hpp"
 #include "platform/analytics/Analytics.hpp"
 
 #include <nlohmann/json.hpp>
@@ -298,9 +299,8 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
             const std::filesystem::path dir = context.m_dataDir / ("check-worker-" + std::to_string(worker));
             std::error_code ec;
             std::filesystem::create_directories(dir, ec);
-            auto report = eng::Prefs::Open(dir);
-            if (!report.ok)
-                eng::Log::Warning(report.message);
+            MainModel::OpenStore(dir);
+            MainModel::Load();
             plat::Services::UseLocalServices(dir);
         },
         [&](int i) {
