@@ -5,6 +5,7 @@
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/CameraView.hpp"
+#include "game/gameplay/CaptionView.hpp"
 #include "game/gameplay/EffectSmoke.hpp"
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
@@ -41,6 +42,7 @@ void RegisterGameTypes() {
     eng::RegisterType<Trigger2DHelper>();
     eng::RegisterType<LevelSolution>();
     eng::RegisterType<LevelInfo>();
+    eng::RegisterType<CaptionView>();
     eng::RegisterType<ObjectSwitch>();
     eng::RegisterType<ObjectPress>();
     eng::RegisterType<ObjectDoor>();
