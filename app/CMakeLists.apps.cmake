@@ -1,6 +1,8 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
 add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
 target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
+# the popup shots live in their own file
+target_sources(looline-tool PRIVATE ToolPopupShot.cpp)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.

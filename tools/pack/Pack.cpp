@@ -71,6 +71,10 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
             errors = SplitLines(built.m_error);
         }
         pack.m_scene = sceneFile;
+        if (content->Exists(std::string(kCatalogue) + ".json")) {
+            eng::Result<const eng::GameObject*> catalogue = store.LoadTemplate(kCatalogue);
+            errors.insert(errors.end(), catalogue.Errors().begin(), catalogue.Errors().end());
+        }
     } else {
         for (const char* dir : {"levels", "prototypes", "config"}) {
             eng::Result<int> report = store.ValidateAll(dir);

@@ -39,15 +39,15 @@ TEST(GameSounds, EveryRecipeRendersCleanly) {
             EXPECT_LT(std::abs(s.back()), 100) << name;
         }
 
-        eng::WavResult back = eng::ReadWav(eng::WriteWav(clip.m_pcm), name);
-        ASSERT_TRUE(back) << back.m_error;
-        EXPECT_EQ(back.m_data.m_samples, s) << name;
+        auto back = eng::ReadWav(eng::WriteWav(clip.m_pcm), name);
+        ASSERT_TRUE(back) << back.ErrorText();
+        EXPECT_EQ(back->m_samples, s) << name;
     }
 }
 
 TEST(GameSounds, TheGameHasEveryClipItPlays) {
     for (const char* name : {"ui_click", "beat_up", "run", "music_win", "music_home", "music_game",
-                             "accident", "play", "lose", "car", "door", "switch"})
+                             "accident", "play", "lose", "car", "door", "switch", "popup"})
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(LOO_SOUNDS_DIR) /
                                                      (std::string(name) + ".json")))
             << name;
