@@ -16,6 +16,13 @@ add_custom_command(
   COMMENT "Packing the encrypted bundle"
   VERBATIM)
 add_custom_target(loo_bundle ALL DEPENDS ${LOO_BUNDLE})
+if(LOO_BUILD_TESTS)
+  # a bundle for another identifier, written where it is asked for
+  add_test(NAME Pack.WritesABundleForAnotherIdentifierWhereAsked
+           COMMAND looline-tool pack --app-id com.other.game --out ${CMAKE_CURRENT_BINARY_DIR}/test-other/game)
+  set_tests_properties(Pack.WritesABundleForAnotherIdentifierWhereAsked PROPERTIES
+    PASS_REGULAR_EXPRESSION "scene scenes/main.json, for application id \"com.other.game\" -> [^\n]*test-other/game")
+endif()
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue is won along its hint routes and lost along its traps, once each; the
