@@ -1,6 +1,8 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp
+                            ToolGame.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens tool_gamerun loo_game engine_window_app
+                                           loo_warnings)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.
@@ -14,6 +16,11 @@ add_custom_command(
   COMMENT "Packing the encrypted bundle"
   VERBATIM)
 add_custom_target(loo_bundle ALL DEPENDS ${LOO_BUNDLE})
+
+# looline: the game in a window; it reads the bundle beside itself, so building it packs the bundle too.
+add_executable(looline LoolineMain.cpp)
+target_link_libraries(looline PRIVATE loo_game engine_window_app loo_warnings)
+add_dependencies(looline loo_bundle)
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue must be won along its solution routes.
