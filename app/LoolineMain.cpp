@@ -1,10 +1,10 @@
 // looline: the game in a window.
 
+#include "game/GameStart.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
 #include "game/scenes/GameScene.hpp"
-#include "game/scenes/GameStart.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/types/BuildSettings.hpp"
 

@@ -17,7 +17,7 @@
 #include "tools/levelplay/LevelPlayer.hpp"
 #include "tools/levelplay/PointerScript.hpp"
 
-#include "game/scenes/GameStart.hpp"
+#include "game/GameStart.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 

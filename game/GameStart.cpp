@@ -1,4 +1,4 @@
-#include "game/scenes/GameStart.hpp"
+#include "game/GameStart.hpp"
 
 #include "game/Game.hpp"
 #include "game/data/MainModel.hpp"
