@@ -1,8 +1,11 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp
-                            ToolGame.cpp)
-target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens tool_gamerun loo_game engine_window_app
-                                           loo_warnings)
+add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
+target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
+# the popup shots live in their own file
+target_sources(looline-tool PRIVATE ToolPopupShot.cpp)
+# the whole game headless (looline-tool game)
+target_sources(looline-tool PRIVATE ToolGame.cpp)
+target_link_libraries(looline-tool PRIVATE tool_gamerun)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.

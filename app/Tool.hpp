@@ -25,6 +25,8 @@ bool OpenToolContext(ToolContext& context, std::string& error);
 int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);
 int RunShot(ToolContext& context, const std::vector<std::string>& args);
+/// shot --popup NAME --out FILE.png [--size WxH]: a popup in one of its states over a level.
+int RunPopupShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
 /// pack [--app-id ID] [--out FILE] [--scene NAME] [--quiet]: writes the encrypted bundle.
 int RunPack(ToolContext& context, const std::vector<std::string>& args);

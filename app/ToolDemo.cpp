@@ -105,7 +105,7 @@ eng::GameObject* BuildTestScene(eng::AssetStore& store, std::string& error) {
         return nullptr;
     }
     GameExtension::SetMixSkin(*skeleton, kCompositeBase, kCompositeExtra);
-    return scene.m_object;
+    return scene.Value();
 }
 
 double PeakMemoryMb() {

@@ -29,6 +29,10 @@ commands:
                              --size WxH (default 1080x1920)
   shot --test-scene FILE.png render the runtime's showcase scene (content/demo/test-scene) to PNG with
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
+  shot --popup NAME --out FILE.png
+                             render a popup in one of its states over a level (NAME: win, win-reached,
+                             win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
+                             update, cheat); --size WxH
   shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
                              square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
@@ -151,6 +155,8 @@ int main(int argc, char** argv) {
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
+        if (std::find(rest.begin(), rest.end(), "--popup") != rest.end())
+            return loo::tools::RunPopupShot(context, rest);
         if (std::find(rest.begin(), rest.end(), "--sprite") != rest.end())
             return loo::tools::RunSpriteShot(context, rest);
         if (std::find(rest.begin(), rest.end(), "--screen") != rest.end())

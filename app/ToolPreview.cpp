@@ -60,7 +60,7 @@ public:
             eng::Log::Error(banner.ErrorText());
             return false;
         }
-        m_banner = banner.m_object;
+        m_banner = banner.Value();
         return true;
     }
 

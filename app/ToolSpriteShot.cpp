@@ -48,11 +48,11 @@ int RunSpriteShot(ToolContext& context, const std::vector<std::string>& args) {
         return 2;
     }
     auto sprite = context.m_store->LoadAsset<eng::VectorSprite>(name);
-    if (!sprite.m_asset) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", sprite.m_error.c_str());
+    if (!sprite) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", sprite.ErrorText().c_str());
         return 1;
     }
-    const eng::Rect bounds = sprite.m_asset->m_bounds;
+    const eng::Rect bounds = sprite.Value()->m_bounds;
     if (!(bounds.width > 0) || !(bounds.height > 0)) {
         std::fprintf(stderr, "looline-tool shot: sprite \"%s\" has nothing to draw (bounds %g x %g)\n",
                      name.c_str(), bounds.width, bounds.height);
@@ -69,7 +69,7 @@ int RunSpriteShot(ToolContext& context, const std::vector<std::string>& args) {
     // the longer side fills the square exactly; what lies outside the sprite stays transparent
     camera->SetOrthographicSize(std::max(bounds.width, bounds.height) / 2);
     camera->SetBackgroundColor(eng::Color(0, 0, 0, 0));
-    world.CreateGameObject("sprite")->AddComponent<eng::SpriteRenderer>()->SetSprite(sprite.m_asset);
+    world.CreateGameObject("sprite")->AddComponent<eng::SpriteRenderer>()->SetSprite(sprite.Value());
 
     std::string error;
     const bool written = eng::RenderSceneToPng(world, out, size, size, error);

@@ -6,7 +6,11 @@
 //     ratio (reference time / pipeline time): R   (target >= 1.0)
 // followed by the pipeline's peak heap against the bundle's size (the ciphertext must not be held beside
 // the plaintext, so the target is about 1.0). The file is read from the page cache: a first start from a
-// cold disk adds the disk's time to both.
+// cold disk adds the disk's time to both. The pipeline also runs on 1, 2 and 4 threads, to show how it
+// scales; --chunk-kb N sets its chunk size. On a shared machine quote the median of
+// --benchmark_repetitions=5: first touching 256 MB of fresh memory costs the pipeline page faults (and
+// now and then a wait for the kernel to find huge pages) that the reference, writing into memory it has
+// touched already, never pays.
 
 #include "engine/bundle/Bundle.hpp"
 #include "engine/bundle/BundleLoader.hpp"
@@ -73,6 +77,29 @@ void Free(void* p) {
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
     Free(p);
 }
+// the large buffers of the pipeline are aligned to huge pages
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t align) {
+    void* p = nullptr;
+    if (posix_memalign(&p, static_cast<std::size_t>(align), size ? size : 1) != 0)
+        throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
+    return operator new[](size, align);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    Free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    Free(p);
+}
 
 namespace {
 
@@ -89,6 +116,7 @@ struct Fixture {
     long long m_peakOverBaseline = 0;
 };
 Fixture* s_fixture = nullptr;
+std::size_t s_chunkBytes = 0; // 0: the pipeline's own choice
 
 void Build(std::size_t megabytes) {
     auto* f = new Fixture();
@@ -152,6 +180,7 @@ void BM_BundlePipeline(benchmark::State& state) {
     options.m_key = kKey;
     options.m_iv = kIv;
     options.m_threads = static_cast<int>(state.range(0));
+    options.m_chunkBytes = s_chunkBytes;
     long long peak = 0;
     for (auto _ : state) {
         const long long baseline = s_live.load();
@@ -194,6 +223,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--bundle-mb=", 12) == 0)
             megabytes = static_cast<std::size_t>(std::atol(argv[i] + 12));
+        else if (std::strncmp(argv[i], "--chunk-kb=", 11) == 0)
+            s_chunkBytes = static_cast<std::size_t>(std::atol(argv[i] + 11)) << 10;
         else
             rest.push_back(argv[i]);
     }
@@ -210,6 +241,9 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build", BM_BundlePipeline)
         ->Arg(threads)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
         ->ArgName("threads")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -192,7 +192,12 @@ std::shared_ptr<const Font> HudFont(std::string& error) {
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    return Font::FromBytes(bytes.str(), path, error);
+    auto font = Font::FromBytes(bytes.str(), path);
+    if (!font) {
+        error = font.ErrorText();
+        return nullptr;
+    }
+    return font.Value();
 }
 
 RectTransform* UiRect(World& world, const char* name, Transform& parent, Vector2 anchor, Vector2 position,

@@ -5,47 +5,18 @@
 #include "engine/core/Core.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/render/RenderSystem.hpp"
-#include "engine/render/ShapeJson.hpp"
+#include "engine/render/SpriteAsset.hpp"
 #include "engine/skeleton/SkeletonAssets.hpp"
 #include "engine/ui/Ui.hpp"
 
 namespace loo {
-
-namespace {
-void RegisterSpriteKind() {
-    eng::AssetTypes::Register<eng::VectorSprite>(
-        "sprite",
-        [](const eng::AssetRequest& request, std::string& error) -> std::shared_ptr<const eng::VectorSprite> {
-            const std::string file = request.m_name + ".json";
-            auto text = request.m_files.Read(file);
-            if (!text) {
-                error = request.m_files.Describe(file) + ": no such sprite";
-                return nullptr;
-            }
-            eng::Json json = eng::Json::parse(*text, nullptr, false);
-            if (json.is_discarded()) {
-                error = request.m_files.Describe(file) + ": not valid JSON";
-                return nullptr;
-            }
-            auto parsed = eng::VectorSpriteFromJson(json);
-            if (!parsed.m_errors.empty()) {
-                error.clear();
-                for (auto& e : parsed.m_errors)
-                    error +=
-                        (error.empty() ? "" : "\n") + request.m_files.Describe(file) + ": " + e.ToString();
-                return nullptr;
-            }
-            return std::make_shared<const eng::VectorSprite>(std::move(parsed.m_value));
-        });
-}
-} // namespace
 
 void RegisterEverything() {
     eng::RegisterCoreTypes();
     eng::RegisterAssetTypes();
     eng::RegisterPhysicsTypes();
     eng::RegisterRenderTypes();
-    RegisterSpriteKind();
+    eng::RegisterRenderAssets();
     eng::RegisterSkeletonTypes();
     eng::RegisterSkeletonAssets();
     eng::RegisterAudioTypes();

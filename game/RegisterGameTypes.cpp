@@ -27,6 +27,16 @@
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
+#include "game/ui/popups/ListLayout.hpp"
+#include "game/ui/popups/PopupBoss.hpp"
+#include "game/ui/popups/PopupCheat.hpp"
+#include "game/ui/popups/PopupCollection.hpp"
+#include "game/ui/popups/PopupLose.hpp"
+#include "game/ui/popups/PopupRescue.hpp"
+#include "game/ui/popups/PopupSetting.hpp"
+#include "game/ui/popups/PopupSkin.hpp"
+#include "game/ui/popups/PopupUpdate.hpp"
+#include "game/ui/popups/PopupWin.hpp"
 
 namespace loo {
 
@@ -59,6 +69,17 @@ void RegisterGameTypes() {
     eng::RegisterType<GameAssetManager>();
     eng::RegisterType<LoadingScene>();
     eng::RegisterType<PopupManager>();
+    eng::RegisterType<ListLayout>();
+    eng::RegisterType<PopupWin>();
+    eng::RegisterType<PopupLose>();
+    eng::RegisterType<PopupRescue>();
+    eng::RegisterType<StoreSkinItem>();
+    eng::RegisterType<PopupSkin>();
+    eng::RegisterType<PopupCollection>();
+    eng::RegisterType<PopupBoss>();
+    eng::RegisterType<PopupSetting>();
+    eng::RegisterType<PopupUpdate>();
+    eng::RegisterType<PopupCheat>();
     eng::RegisterType<SceneTransition>();
     eng::RegisterType<CircleLoading>();
     eng::RegisterType<MessageUI>();

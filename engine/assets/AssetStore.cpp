@@ -54,28 +54,12 @@ const AssetTypes::Kind* AssetTypes::FindByName(std::string_view kindName) {
 
 void RegisterAssetTypes() {
     AssetTypes::Register<TextAsset>(
-        "text", [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const TextAsset> {
+        "text", [](const AssetRequest& request) -> Result<std::shared_ptr<const TextAsset>> {
             auto bytes = request.m_files.Read(request.m_name);
-            if (!bytes) {
-                error = "no file " + request.m_files.Describe(request.m_name);
-                return nullptr;
-            }
+            if (!bytes)
+                return Fail("no file " + request.m_files.Describe(request.m_name));
             return std::make_shared<const TextAsset>(TextAsset{std::move(*bytes)});
         });
-}
-
-// ---- results -----------------------------------------------------------------------------------------
-
-std::string TemplateResult::ErrorText() const {
-    return JoinLines(m_errors);
-}
-
-std::string InstantiateResult::ErrorText() const {
-    return JoinLines(m_errors);
-}
-
-std::string ValidationReport::ErrorText() const {
-    return JoinLines(m_errors);
 }
 
 // ---- the store's insides -----------------------------------------------------------------------------
@@ -89,8 +73,8 @@ AssetStore::Impl::Lookup AssetStore::Impl::Load(const std::string& name) {
     if (auto it = std::find(m_loading.begin(), m_loading.end(), name); it != m_loading.end()) {
         std::string chain;
         for (; it != m_loading.end(); ++it)
-            chain += Quote(*it) + " -> ";
-        lookup.m_refusal = "templates name each other in a cycle: " + chain + Quote(name);
+            chain += JsonQuote(*it) + " -> ";
+        lookup.m_refusal = "templates name each other in a cycle: " + chain + JsonQuote(name);
         return lookup;
     }
     if (m_loading.size() >= static_cast<std::size_t>(kMaxTemplateChain)) {
@@ -106,29 +90,28 @@ AssetStore::Impl::Lookup AssetStore::Impl::Load(const std::string& name) {
     }
 
     Template result;
-    ParsedJson parsed = ParseJsonText(*text, file);
+    TemplateBuilder builder(*this, file, false);
+    std::optional<Json> parsed = builder.Parse(*text);
     text.reset();
-    if (!parsed.m_parsed) {
-        result.m_errors = parsed.m_errors;
-    } else {
+    if (parsed) {
         m_loading.push_back(name);
-        TemplateBuilder builder(*this, file, false);
         std::unique_ptr<GameObject> root;
         try {
-            root = builder.BuildEntry(parsed.m_json, LastPart(name), 0);
+            root = builder.BuildEntry(*parsed, LastPart(name), 0);
             if (root)
                 builder.LoadFields({root.get()});
         } catch (const std::exception& e) {
             builder.Fail(std::string("could not be loaded: ") + e.what());
         }
         m_loading.pop_back();
-        // repeated keys come first: they are the earliest problems of the file
-        result.m_errors = parsed.m_errors;
-        for (std::string& e : builder.TakeErrors())
-            result.m_errors.push_back(std::move(e));
-        if (result.m_errors.empty())
+        if (!builder.HasErrors() && root)
             result.m_root = std::move(root);
     }
+    result.m_errors = builder.TakeErrors();
+    if (result.m_errors.empty() && !result.m_root)
+        result.m_errors.push_back(file + ": could not be loaded");
+    if (!result.m_errors.empty())
+        result.m_root.reset();
     auto [it, inserted] = m_templates.emplace(name, std::move(result));
     if (it->second.m_root)
         m_templateNames[it->second.m_root.get()] = name;
@@ -164,32 +147,27 @@ void AssetStore::Impl::PruneProvenance() {
     m_pruneAt = std::max<std::size_t>(1024, 2 * m_provenance.size());
 }
 
-std::shared_ptr<const void> AssetStore::Impl::LoadAsset(std::type_index type, const std::string& name,
-                                                        std::string& error) {
+Result<std::shared_ptr<const void>> AssetStore::Impl::LoadAsset(std::type_index type,
+                                                                const std::string& name) {
     const auto key = std::make_pair(type, name);
     if (auto it = m_assets.find(key); it != m_assets.end())
         return it->second;
     const AssetTypes::Kind* kind = AssetTypes::Find(type);
-    if (!kind) {
-        error = "no asset kind is registered for this type";
-        return nullptr;
-    }
-    if (std::string reason = CheckContentPath(name); !reason.empty()) {
-        error = reason;
-        return nullptr;
-    }
+    if (!kind)
+        return Fail("no asset kind is registered for this type");
+    if (std::string reason = CheckContentPath(name); !reason.empty())
+        return Fail(reason);
     std::shared_ptr<const void> asset;
     try {
-        asset = kind->m_load(AssetRequest{name, *m_files}, error);
+        Result<std::shared_ptr<const void>> loaded = kind->m_load(AssetRequest{name, *m_files});
+        if (!loaded)
+            return loaded.AsFailure();
+        asset = loaded.TakeValue();
     } catch (const std::exception& e) {
-        error = e.what();
-        asset = nullptr;
+        return Fail(e.what());
     }
-    if (!asset) {
-        if (error.empty())
-            error = "its loader found nothing";
-        return nullptr;
-    }
+    if (!asset)
+        return Fail("its loader found nothing");
     m_assets.emplace(key, asset);
     m_assetNames[{asset.get(), type}] = name;
     return asset;
@@ -215,65 +193,53 @@ std::shared_ptr<const IFileSource> AssetStore::SharedFiles() const {
     return m_impl->m_files;
 }
 
-TemplateResult AssetStore::LoadTemplate(std::string_view name) {
-    TemplateResult result;
+Result<const GameObject*> AssetStore::LoadTemplate(std::string_view name) {
     const std::string key(name);
-    if (std::string reason = CheckContentPath(key); !reason.empty()) {
-        result.m_errors.push_back("template " + Quote(key) + ": " + reason);
-        return result;
-    }
+    if (std::string reason = CheckContentPath(key); !reason.empty())
+        return Fail("template " + JsonQuote(key) + ": " + reason);
     const Impl::Lookup lookup = m_impl->Load(key);
-    if (!lookup.m_refusal.empty()) {
-        result.m_errors.push_back("template " + Quote(key) + ": " + lookup.m_refusal);
-    } else if (lookup.m_missing) {
-        result.m_errors.push_back(m_impl->m_files->Describe(key + ".json") + ": no such template" +
-                                  (key.ends_with(".json") ? " (template names leave out \".json\")" : ""));
-    } else if (!lookup.m_template->m_root) {
-        result.m_errors = lookup.m_template->m_errors;
-    } else {
-        result.m_root = lookup.m_template->m_root.get();
-    }
-    return result;
+    if (!lookup.m_refusal.empty())
+        return Fail("template " + JsonQuote(key) + ": " + lookup.m_refusal);
+    if (lookup.m_missing)
+        return Fail(m_impl->m_files->Describe(key + ".json") + ": no such template" +
+                    (key.ends_with(".json") ? " (template names leave out \".json\")" : ""));
+    if (!lookup.m_template->m_root)
+        return Fail(lookup.m_template->m_errors);
+    return static_cast<const GameObject*>(lookup.m_template->m_root.get());
 }
 
-InstantiateResult AssetStore::Instantiate(std::string_view name, Transform* parent) {
-    InstantiateResult result;
-    TemplateResult loaded = LoadTemplate(name);
-    if (!loaded.Ok()) {
-        result.m_errors = std::move(loaded.m_errors);
-        return result;
-    }
-    if (!World::CurrentOrNull()) {
-        result.m_errors.push_back("template " + Quote(std::string(name)) + ": no World to instantiate into");
-        return result;
-    }
-    result.m_object = eng::Instantiate(*loaded.m_root, parent);
+Result<GameObject*> AssetStore::Instantiate(std::string_view name, Transform* parent) {
+    Result<const GameObject*> loaded = LoadTemplate(name);
+    if (!loaded)
+        return loaded.AsFailure();
+    if (!World::CurrentOrNull())
+        return Fail("template " + JsonQuote(std::string(name)) + ": no World to instantiate into");
+    GameObject* object = eng::Instantiate(**loaded, parent);
     m_impl->PruneProvenance();
-    m_impl->CopyProvenance(*loaded.m_root, *result.m_object);
-    m_impl->ProvenanceFor(*result.m_object).m_instanceOf = std::string(name);
-    return result;
+    m_impl->CopyProvenance(**loaded, *object);
+    m_impl->ProvenanceFor(*object).m_instanceOf = std::string(name);
+    return object;
 }
 
-ValidationReport AssetStore::ValidateAll(std::string_view dir) {
-    ValidationReport report;
+Result<int> AssetStore::ValidateAll(std::string_view dir) {
+    int files = 0;
+    std::vector<std::string> errors;
     const std::string folder(dir);
     if (!folder.empty()) {
-        if (std::string reason = CheckContentPath(folder); !reason.empty()) {
-            report.m_errors.push_back("folder " + Quote(folder) + ": " + reason);
-            return report;
-        }
+        if (std::string reason = CheckContentPath(folder); !reason.empty())
+            return Fail("folder " + JsonQuote(folder) + ": " + reason);
     }
     for (const std::string& path : m_impl->m_files->List(folder)) {
         if (path.size() <= 5 || path.compare(path.size() - 5, 5, ".json") != 0)
             continue;
-        ++report.m_files;
+        ++files;
         const std::string name = path.substr(0, path.size() - 5);
         const std::string file = m_impl->m_files->Describe(path);
         // scene files are told apart by their "roots"; everything else must be a template
         if (auto text = m_impl->m_files->Read(path)) {
-            ParsedJson parsed = ParseJsonText(*text, file);
-            if (parsed.m_errors.empty() && parsed.m_json.is_object() && parsed.m_json.contains("roots")) {
-                SceneBuilt built = BuildScene(parsed.m_json, file);
+            Result<Json> parsed = JsonReader::ParseText(*text, file);
+            if (parsed && parsed->is_object() && parsed->contains("roots")) {
+                SceneBuilt built = BuildScene(*parsed, file);
                 if (!built.m_error.empty()) {
                     std::vector<std::string> lines;
                     std::size_t start = 0;
@@ -285,27 +251,28 @@ ValidationReport AssetStore::ValidateAll(std::string_view dir) {
                             break;
                         start = end + 1;
                     }
-                    AddUnique(report.m_errors, lines);
+                    AddUnique(errors, lines);
                 }
                 continue;
             }
         }
-        TemplateResult loaded = LoadTemplate(name);
-        AddUnique(report.m_errors, loaded.m_errors);
+        Result<const GameObject*> loaded = LoadTemplate(name);
+        AddUnique(errors, loaded.Errors());
     }
-    if (report.m_files == 0)
-        report.m_errors.push_back(m_impl->m_files->Describe(folder) + ": no templates or scenes found");
-    return report;
+    if (files == 0)
+        errors.push_back(m_impl->m_files->Describe(folder) + ": no templates or scenes found");
+    if (!errors.empty())
+        return Fail(std::move(errors));
+    return files;
 }
 
-std::shared_ptr<const void> AssetStore::LoadAssetErased(std::type_index type, std::string_view name,
-                                                        std::string& error) {
+Result<std::shared_ptr<const void>> AssetStore::LoadAssetErased(std::type_index type, std::string_view name) {
     const std::string key(name);
-    std::string reason;
-    auto asset = m_impl->LoadAsset(type, key, reason);
+    Result<std::shared_ptr<const void>> asset = m_impl->LoadAsset(type, key);
     if (!asset) {
         const AssetTypes::Kind* kind = AssetTypes::Find(type);
-        error = (kind ? kind->m_name : std::string("asset")) + " " + Quote(key) + ": " + reason;
+        return Fail((kind ? kind->m_name : std::string("asset")) + " " + JsonQuote(key) + ": " +
+                    asset.ErrorText());
     }
     return asset;
 }
@@ -324,7 +291,7 @@ SceneBuilt AssetStore::BuildScene(const Json& description, const std::string& fi
     if (errors.empty())
         built.m_roots = std::move(roots);
     else
-        built.m_error = JoinLines(errors);
+        built.m_error = JoinErrors(errors);
     return built;
 }
 
@@ -355,7 +322,7 @@ SceneSource MakeSceneSource(AssetStore& store, std::string sceneName) {
                         name = sceneName](const std::function<void(float)>& progress) -> ScenePrepared {
         ScenePrepared prepared;
         if (std::string reason = CheckContentPath(name); !reason.empty()) {
-            prepared.m_error = "scene " + Quote(name) + ": " + reason;
+            prepared.m_error = "scene " + JsonQuote(name) + ": " + reason;
             return prepared;
         }
         const std::string path = name + ".json";
@@ -367,12 +334,12 @@ SceneSource MakeSceneSource(AssetStore& store, std::string sceneName) {
             return prepared;
         }
         progress(0.5f);
-        ParsedJson parsed = ParseJsonText(*text, file);
-        if (!parsed.m_errors.empty()) {
-            prepared.m_error = JoinLines(parsed.m_errors);
+        Result<Json> parsed = JsonReader::ParseText(*text, file);
+        if (!parsed) {
+            prepared.m_error = parsed.ErrorText();
             return prepared;
         }
-        prepared.m_payload = ScenePayload{std::move(parsed.m_json), file};
+        prepared.m_payload = ScenePayload{parsed.TakeValue(), file};
         progress(1.0f);
         return prepared;
     };

@@ -71,6 +71,7 @@
 // without "." or ".." parts, empty parts, backslashes, ':' or control characters. Others are refused.
 
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Result.hpp"
 #include "engine/core/SceneManager.hpp"
 
 #include <filesystem>
@@ -146,15 +147,15 @@ struct AssetRequest {
     const IFileSource& m_files;
 };
 
-/// Turns a named asset into the shared immutable object; on failure returns null and says why in `error`.
+/// Turns a named asset into the shared immutable object, or fails saying why (never with a null value).
 template <class T>
-using AssetLoader = std::function<std::shared_ptr<const T>(const AssetRequest& request, std::string& error)>;
+using AssetLoader = std::function<Result<std::shared_ptr<const T>>(const AssetRequest& request)>;
 
 /// Kinds of shared assets (sprites, clips, skeleton data, fonts…) that `{"asset": name}` fields may name.
 /// Modules register their kinds at start-up on the frame thread.
 class AssetTypes {
 public:
-    using ErasedLoader = std::function<std::shared_ptr<const void>(const AssetRequest&, std::string& error)>;
+    using ErasedLoader = std::function<Result<std::shared_ptr<const void>>(const AssetRequest&)>;
     struct Kind {
         std::string m_name;
         std::type_index m_type;
@@ -164,9 +165,14 @@ public:
     /// Makes std::shared_ptr<const T> fields loadable, under the kind name that messages use ("sprite").
     /// Registering T again replaces its loader.
     template <class T> static void Register(std::string kindName, AssetLoader<T> loader) {
-        RegisterErased(std::type_index(typeid(T)), std::move(kindName),
-                       [loader = std::move(loader)](const AssetRequest& request, std::string& error)
-                           -> std::shared_ptr<const void> { return loader(request, error); });
+        RegisterErased(
+            std::type_index(typeid(T)), std::move(kindName),
+            [loader = std::move(loader)](const AssetRequest& request) -> Result<std::shared_ptr<const void>> {
+                Result<std::shared_ptr<const T>> loaded = loader(request);
+                if (!loaded)
+                    return loaded.AsFailure();
+                return std::shared_ptr<const void>(loaded.TakeValue());
+            });
     }
     /// The kind of the asset type, or nullptr when none was registered.
     static const Kind* Find(std::type_index type);
@@ -184,47 +190,6 @@ struct TextAsset {
 
 /// Registers the asset kinds of this module (TextAsset as "text").
 void RegisterAssetTypes();
-
-// ---- results -----------------------------------------------------------------------------------------
-
-struct [[nodiscard]] TemplateResult {
-    /// The template's root, owned by the store: detached (no World, no lifecycle), valid while the store
-    /// lives. Copy it with Instantiate; do not change it.
-    const GameObject* m_root = nullptr;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_root != nullptr; }
-    /// The errors, one a line.
-    std::string ErrorText() const;
-};
-
-struct [[nodiscard]] InstantiateResult {
-    GameObject* m_object = nullptr;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_object != nullptr; }
-    std::string ErrorText() const;
-};
-
-template <class T> struct [[nodiscard]] AssetResult {
-    std::shared_ptr<const T> m_asset;
-    std::string m_error;
-    bool Ok() const { return m_asset != nullptr; }
-};
-
-struct [[nodiscard]] SaveResult {
-    /// The tree in the template format. References that could not be written are null there and listed
-    /// in m_errors.
-    Json m_json;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_errors.empty(); }
-};
-
-struct [[nodiscard]] ValidationReport {
-    /// Files checked (templates and scene files).
-    int m_files = 0;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_errors.empty(); }
-    std::string ErrorText() const;
-};
 
 // ---- the store ---------------------------------------------------------------------------------------
 
@@ -247,22 +212,23 @@ public:
 
     /// Loads the template `name` (its file `name`.json) with its prototypes, prefabs and assets. The
     /// outcome, errors included, is kept: later calls answer from the cache. A missing file is not kept,
-    /// so it can be added later.
-    TemplateResult LoadTemplate(std::string_view name);
+    /// so it can be added later. The root is owned by the store: detached (no World, no lifecycle), valid
+    /// while the store lives, never null. Copy it with Instantiate; do not change it.
+    Result<const GameObject*> LoadTemplate(std::string_view name);
     /// Loads the template and instantiates a copy into the current World under `parent` (see
-    /// eng::Instantiate); Awake / OnEnable of the copy have run when this returns.
-    InstantiateResult Instantiate(std::string_view name, Transform* parent = nullptr);
+    /// eng::Instantiate); Awake / OnEnable of the copy have run when this returns. Never null.
+    Result<GameObject*> Instantiate(std::string_view name, Transform* parent = nullptr);
     /// Loads every template and checks every scene file (a file with "roots") below the folder `dir`
     /// ("" for all content) and reports all their errors: every .json file there must be one of the two.
-    /// A folder without any is an error too.
-    ValidationReport ValidateAll(std::string_view dir);
+    /// A folder without any is an error too. The value is the number of files checked.
+    Result<int> ValidateAll(std::string_view dir);
 
-    /// The asset `name` of T's registered kind, loaded once per (type, name).
-    template <class T> AssetResult<T> LoadAsset(std::string_view name) {
-        AssetResult<T> r;
-        r.m_asset =
-            std::static_pointer_cast<const T>(LoadAssetErased(std::type_index(typeid(T)), name, r.m_error));
-        return r;
+    /// The asset `name` of T's registered kind, loaded once per (type, name). Never null.
+    template <class T> Result<std::shared_ptr<const T>> LoadAsset(std::string_view name) {
+        Result<std::shared_ptr<const void>> loaded = LoadAssetErased(std::type_index(typeid(T)), name);
+        if (!loaded)
+            return loaded.AsFailure();
+        return std::static_pointer_cast<const T>(loaded.TakeValue());
     }
 
     /// Writes a tree (a template root or a live object) in the template format. References inside the tree
@@ -274,7 +240,9 @@ public:
     /// reordered a part of its prototype, or gained children below its root, is written out in full.
     /// `root` itself is written as its template's file would be: a copy of "levels/level01" in full,
     /// a copy of a template that is itself a prototype entry as that entry.
-    SaveResult Save(const GameObject& root, PrototypeSaving prototypes = PrototypeSaving::Keep) const;
+    /// A reference that cannot be written (to an object outside the tree, through an ambiguous path, to an
+    /// asset this store did not load) fails the save, each named by its place in the written document.
+    Result<Json> Save(const GameObject& root, PrototypeSaving prototypes = PrototypeSaving::Keep) const;
 
     /// Builds the detached root objects of a parsed scene file (`{"roots": [...]}`); `file` names it in
     /// messages. Frame thread. On any error m_error holds every message, one a line, and no roots.
@@ -288,8 +256,7 @@ public:
     struct Impl;
 
 private:
-    std::shared_ptr<const void> LoadAssetErased(std::type_index type, std::string_view name,
-                                                std::string& error);
+    Result<std::shared_ptr<const void>> LoadAssetErased(std::type_index type, std::string_view name);
     std::unique_ptr<Impl> m_impl;
 };
 

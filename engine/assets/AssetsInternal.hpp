@@ -2,6 +2,7 @@
 // Shared between the .cpp files of engine/assets; not part of the module's public header.
 
 #include "engine/assets/Assets.hpp"
+#include "engine/core/JsonReader.hpp"
 
 #include <map>
 #include <string>
@@ -13,31 +14,10 @@ namespace eng {
 
 namespace assets_detail {
 
-/// Deepest nesting of arrays and objects that a content file may have; deeper garbage is refused before
-/// parsing so that nothing recurses without bound.
-inline constexpr int kMaxJsonDepth = 128;
 /// Deepest chain of children below one entry.
 inline constexpr int kMaxObjectDepth = 48;
 /// Longest chain of templates loading one another (prototypes and prefabs).
 inline constexpr int kMaxTemplateChain = 32;
-/// Errors kept per file; a garbage file could otherwise make millions.
-inline constexpr std::size_t kMaxErrorsPerFile = 100;
-
-struct ParsedJson {
-    Json m_json;
-    /// "<file>: line L, column C: invalid JSON (...)", or every key that an object repeats
-    std::vector<std::string> m_errors;
-    /// The text is JSON (repeated keys aside) and m_json holds it.
-    bool m_parsed = false;
-};
-ParsedJson ParseJsonText(const std::string& text, const std::string& file);
-
-/// A JSON key as a segment of a JSON path ('~' and '/' escaped as JSON pointers do).
-std::string PointerSegment(std::string_view key);
-/// A string quoted for a message, with control characters and bad bytes escaped.
-std::string Quote(std::string_view text);
-std::string JoinLines(const std::vector<std::string>& lines);
-
 /// True when the type or one of its bases is called `name`.
 bool IsA(const TypeInfo& type, std::string_view name);
 
@@ -75,7 +55,7 @@ struct AssetStore::Impl {
     const Provenance* FindProvenance(const GameObject& object) const;
     /// Drops the records of destroyed objects once there are many.
     void PruneProvenance();
-    std::shared_ptr<const void> LoadAsset(std::type_index type, const std::string& name, std::string& error);
+    Result<std::shared_ptr<const void>> LoadAsset(std::type_index type, const std::string& name);
 
     std::shared_ptr<const IFileSource> m_files;
     std::map<std::string, Template, std::less<>> m_templates;
@@ -116,14 +96,8 @@ public:
     std::shared_ptr<const void> ResolveAsset(const Json& value, std::type_index type,
                                              const char* typeName) override;
 
-    void Enter(std::string segment) {
-        Push(segment);
-        m_segments.push_back(std::move(segment));
-    }
-    void Leave() {
-        Pop();
-        m_segments.pop_back();
-    }
+    void Enter(std::string segment) { Push(std::move(segment)); }
+    void Leave() { Pop(); }
 
 private:
     struct PendingFields {
@@ -146,15 +120,13 @@ private:
     const TypeInfo* FindType(const Json& name);
     bool CheckCreatable(const TypeInfo& type);
     void Defer(Component* component, const Json& fields);
-    std::string CurrentPath() const;
-    GameObject* FindPath(GameObject& from, std::string_view path, std::string& error) const;
-    GameObject* FindInRoots(std::string_view path, std::string& error) const;
+    Result<GameObject*> FindPath(GameObject& from, std::string_view path) const;
+    Result<GameObject*> FindInRoots(std::string_view path) const;
     /// A template named by this file (as a prototype or prefab), or nullptr after reporting why not.
     const GameObject* NeedTemplate(const Json& value, const char* role);
 
     AssetStore::Impl& m_store;
     bool m_sceneMode;
-    std::vector<std::string> m_segments;
     std::vector<PendingFields> m_pending;
     std::map<std::string, IdEntry, std::less<>> m_ids;
     std::vector<GameObject*> m_roots;

@@ -38,16 +38,14 @@ std::string OneLine(std::string text) {
 } // namespace
 
 TemplateBuilder::TemplateBuilder(AssetStore::Impl& store, std::string file, bool sceneMode)
-    : m_store(store), m_sceneMode(sceneMode) {
-    m_file = std::move(file);
-}
+    : FieldLoadContext(std::move(file)), m_store(store), m_sceneMode(sceneMode) {}
 
 bool TemplateBuilder::CheckKeys(const Json& object, std::initializer_list<std::string_view> allowed) {
     bool ok = true;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end())
             continue;
-        Enter(PointerSegment(it.key()));
+        Enter(it.key());
         Fail("unknown key (expected one of " + List(allowed) + ")");
         Leave();
         ok = false;
@@ -228,7 +226,7 @@ void TemplateBuilder::ApplyTransform(GameObject& object, const Json& transform) 
     }
     const TypeInfo& type = Transform::StaticType();
     for (auto it = transform.begin(); it != transform.end(); ++it) {
-        Enter(PointerSegment(it.key()));
+        Enter(it.key());
         if (it.key() == "scale" && it.value().is_array() && it.value().size() == 2) {
             // a flat scale keeps depth 1: a zero depth scale would make the placement singular
             Vector2 flat;
@@ -250,7 +248,7 @@ const TypeInfo* TemplateBuilder::FindType(const Json& name) {
     }
     const TypeInfo* type = TypeRegistry::Find(name.get_ref<const std::string&>());
     if (!type)
-        Fail("unknown component type " + Quote(name.get_ref<const std::string&>()));
+        Fail("unknown component type " + JsonQuote(name.get_ref<const std::string&>()));
     return type;
 }
 
@@ -271,14 +269,7 @@ void TemplateBuilder::Defer(Component* component, const Json& fields) {
         Fail("expected an object of field values");
         return;
     }
-    m_pending.push_back({component, &fields, m_segments});
-}
-
-std::string TemplateBuilder::CurrentPath() const {
-    std::string path;
-    for (auto& s : m_segments)
-        path += "/" + s;
-    return path.empty() ? "/" : path;
+    m_pending.push_back({component, &fields, Path()});
 }
 
 void TemplateBuilder::BuildComponent(GameObject& object, const Json& entry) {
@@ -311,9 +302,9 @@ void TemplateBuilder::BuildComponent(GameObject& object, const Json& entry) {
         } else {
             const std::string& key = id->get_ref<const std::string&>();
             if (auto it = m_ids.find(key); it != m_ids.end())
-                Fail("duplicate component id " + Quote(key) + " (first at " + it->second.m_where + ")");
+                Fail("duplicate component id " + JsonQuote(key) + " (first at " + it->second.m_where + ")");
             else
-                m_ids.emplace(key, IdEntry{component, CurrentPath()});
+                m_ids.emplace(key, IdEntry{component, Where()});
         }
         Leave();
     }
@@ -342,10 +333,10 @@ void TemplateBuilder::ApplyOverride(GameObject& instance, const std::string& pro
             target = nullptr;
         } else {
             path = p->get<std::string>();
-            std::string error;
-            target = FindPath(instance, path, error);
-            if (!target)
-                Fail(error + " in prototype " + Quote(prototype));
+            Result<GameObject*> found = FindPath(instance, path);
+            target = found ? *found : nullptr;
+            if (!found)
+                Fail(found.ErrorText() + " in prototype " + JsonQuote(prototype));
         }
         Leave();
     }
@@ -372,8 +363,8 @@ void TemplateBuilder::ApplyOverride(GameObject& instance, const std::string& pro
                 if (CheckCreatable(*type))
                     component = target->AddComponent(*type);
             } else if (!(component = FindComponent(*target, type->Name()))) {
-                Fail("no " + type->Name() + " at " + Quote(path) + " in prototype " + Quote(prototype) +
-                     " (\"add\": true adds one)");
+                Fail("no " + type->Name() + " at " + JsonQuote(path) + " in prototype " +
+                     JsonQuote(prototype) + " (\"add\": true adds one)");
             }
         }
         Leave();
@@ -397,11 +388,11 @@ void TemplateBuilder::LoadFields(const std::vector<GameObject*>& roots) {
             Push(s);
         const TypeInfo& type = pending.m_component->GetType();
         for (auto it = pending.m_fields->begin(); it != pending.m_fields->end(); ++it) {
-            Push(PointerSegment(it.key()));
+            Push(it.key());
             if (const FieldInfo* field = type.FindField(it.key()))
                 field->m_load(field->m_adjust(pending.m_component), it.value(), *this);
             else
-                Fail(type.Name() + " has no field " + Quote(it.key()));
+                Fail(type.Name() + " has no field " + JsonQuote(it.key()));
             Pop();
         }
         for (std::size_t i = 0; i < pending.m_path.size(); ++i)
@@ -414,24 +405,21 @@ std::vector<std::string> TemplateBuilder::TakeErrors() {
     std::vector<std::string> all;
     std::set<std::string> seen;
     auto add = [&](const std::string& e) {
-        if (seen.insert(e).second)
+        if (all.size() < kMaxErrors && seen.insert(e).second)
             all.push_back(OneLine(e));
     };
-    for (auto& e : Errors())
+    // the reader caps its own; what the templates this one needed add is capped here
+    for (auto& e : JsonReader::TakeErrors())
         add(e);
     for (auto& e : m_nested)
         add(e);
-    if (all.size() > kMaxErrorsPerFile) {
-        const std::size_t more = all.size() - kMaxErrorsPerFile;
-        all.resize(kMaxErrorsPerFile);
-        all.push_back(m_file + ": " + std::to_string(more) + " more errors");
-    }
+    m_nested.clear();
     return all;
 }
 
 // ---- references --------------------------------------------------------------------------------------
 
-GameObject* TemplateBuilder::FindPath(GameObject& from, std::string_view path, std::string& error) const {
+Result<GameObject*> TemplateBuilder::FindPath(GameObject& from, std::string_view path) const {
     if (path.empty() || path == ".")
         return &from;
     GameObject* current = &from;
@@ -449,15 +437,11 @@ GameObject* TemplateBuilder::FindPath(GameObject& from, std::string_view path, s
                 ++count;
             }
         }
-        if (count == 0) {
-            error = "no object at " + Quote(path);
-            return nullptr;
-        }
-        if (count > 1) {
-            error = "the path " + Quote(path) + " is ambiguous: " + std::to_string(count) +
-                    " objects there are called " + Quote(part);
-            return nullptr;
-        }
+        if (count == 0)
+            return eng::Fail("no object at " + JsonQuote(path));
+        if (count > 1)
+            return eng::Fail("the path " + JsonQuote(path) + " is ambiguous: " + std::to_string(count) +
+                             " objects there are called " + JsonQuote(part));
         current = next;
         if (slash == std::string_view::npos)
             return current;
@@ -465,13 +449,14 @@ GameObject* TemplateBuilder::FindPath(GameObject& from, std::string_view path, s
     }
 }
 
-GameObject* TemplateBuilder::FindInRoots(std::string_view path, std::string& error) const {
-    if (!m_sceneMode)
-        return m_roots.empty() ? nullptr : FindPath(*m_roots.front(), path, error);
-    if (path.empty() || path == ".") {
-        error = "a reference in a scene file starts with the name of a root";
-        return nullptr;
+Result<GameObject*> TemplateBuilder::FindInRoots(std::string_view path) const {
+    if (!m_sceneMode) {
+        if (m_roots.empty())
+            return eng::Fail("no object at " + JsonQuote(path));
+        return FindPath(*m_roots.front(), path);
     }
+    if (path.empty() || path == ".")
+        return eng::Fail("a reference in a scene file starts with the name of a root");
     const std::size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     GameObject* root = nullptr;
@@ -483,16 +468,14 @@ GameObject* TemplateBuilder::FindInRoots(std::string_view path, std::string& err
             ++count;
         }
     }
-    if (count == 0) {
-        error = "no root called " + Quote(first);
-        return nullptr;
-    }
-    if (count > 1) {
-        error = "the path " + Quote(path) + " is ambiguous: " + std::to_string(count) + " roots are called " +
-                Quote(first);
-        return nullptr;
-    }
-    return slash == std::string_view::npos ? root : FindPath(*root, path.substr(slash + 1), error);
+    if (count == 0)
+        return eng::Fail("no root called " + JsonQuote(first));
+    if (count > 1)
+        return eng::Fail("the path " + JsonQuote(path) + " is ambiguous: " + std::to_string(count) +
+                         " roots are called " + JsonQuote(first));
+    if (slash == std::string_view::npos)
+        return root;
+    return FindPath(*root, path.substr(slash + 1));
 }
 
 const GameObject* TemplateBuilder::NeedTemplate(const Json& value, const char* role) {
@@ -502,22 +485,22 @@ const GameObject* TemplateBuilder::NeedTemplate(const Json& value, const char* r
     }
     const std::string& name = value.get_ref<const std::string&>();
     if (std::string reason = CheckContentPath(name); !reason.empty()) {
-        Fail(std::string(role) + " " + Quote(name) + ": " + reason);
+        Fail(std::string(role) + " " + JsonQuote(name) + ": " + reason);
         return nullptr;
     }
     const AssetStore::Impl::Lookup lookup = m_store.Load(name);
     if (!lookup.m_refusal.empty()) {
-        Fail(std::string(role) + " " + Quote(name) + ": " + lookup.m_refusal);
+        Fail(std::string(role) + " " + JsonQuote(name) + ": " + lookup.m_refusal);
         return nullptr;
     }
     if (lookup.m_missing) {
-        Fail("unknown " + std::string(role) + " " + Quote(name) + " (no file " +
+        Fail("unknown " + std::string(role) + " " + JsonQuote(name) + " (no file " +
              m_store.m_files->Describe(name + ".json") + ")" +
              (name.ends_with(".json") ? ": template names leave out \".json\"" : ""));
         return nullptr;
     }
     if (!lookup.m_template->m_root) {
-        Fail(std::string(role) + " " + Quote(name) + " did not load");
+        Fail(std::string(role) + " " + JsonQuote(name) + " did not load");
         m_nested.insert(m_nested.end(), lookup.m_template->m_errors.begin(),
                         lookup.m_template->m_errors.end());
         return nullptr;
@@ -557,30 +540,30 @@ Object* TemplateBuilder::ResolveObject(const Json& value, const std::function<Ob
             }
             auto it = m_ids.find(std::string_view(path).substr(1));
             if (it == m_ids.end()) {
-                Fail("dangling reference: no component has the id " + Quote(path.substr(1)));
+                Fail("dangling reference: no component has the id " + JsonQuote(path.substr(1)));
                 return nullptr;
             }
             Component* c = it->second.m_component;
             if (!c) {
-                Fail("dangling reference: the component " + Quote(path) + " could not be created");
+                Fail("dangling reference: the component " + JsonQuote(path) + " could not be created");
                 return nullptr;
             }
             if (wantsObject)
                 return &c->GetGameObject();
             if (!IsA(c->GetType(), wanted)) {
-                Fail("dangling reference: " + Quote(path) + " is a " + c->GetType().Name() + ", not a " +
+                Fail("dangling reference: " + JsonQuote(path) + " is a " + c->GetType().Name() + ", not a " +
                      wanted);
                 return nullptr;
             }
             return c;
         }
-        std::string error;
-        target = FindInRoots(path, error);
-        if (!target) {
-            Fail("dangling reference: " + error);
+        Result<GameObject*> found = FindInRoots(path);
+        if (!found) {
+            Fail("dangling reference: " + found.ErrorText());
             return nullptr;
         }
-        shown = Quote(path);
+        target = *found;
+        shown = JsonQuote(path);
     } else {
         Enter("prefab");
         const GameObject* prefab = NeedTemplate(value["prefab"], "prefab");
@@ -589,7 +572,7 @@ Object* TemplateBuilder::ResolveObject(const Json& value, const std::function<Ob
             return nullptr;
         // prefab roots are shared read-only by intent; a Ref has no const form
         target = const_cast<GameObject*>(prefab);
-        shown = "prefab " + Quote(value["prefab"].get<std::string>());
+        shown = "prefab " + JsonQuote(value["prefab"].get<std::string>());
     }
 
     if (auto component = value.find("component"); component != value.end()) {
@@ -635,13 +618,14 @@ std::shared_ptr<const void> TemplateBuilder::ResolveAsset(const Json& value, std
     } else if (!kind) {
         Fail(std::string("no asset kind is registered for this field's type (") + typeName + ")");
     } else if (std::string reason = CheckContentPath(name.get_ref<const std::string&>()); !reason.empty()) {
-        Fail(kind->m_name + " " + Quote(name.get_ref<const std::string&>()) + ": " + reason);
+        Fail(kind->m_name + " " + JsonQuote(name.get_ref<const std::string&>()) + ": " + reason);
     } else {
-        std::string error;
-        result = m_store.LoadAsset(type, name.get<std::string>(), error);
-        if (!result)
-            Fail("unknown " + kind->m_name + " " + Quote(name.get_ref<const std::string&>()) +
-                 (error.empty() ? std::string() : ": " + error));
+        Result<std::shared_ptr<const void>> loaded = m_store.LoadAsset(type, name.get<std::string>());
+        if (loaded)
+            result = loaded.TakeValue();
+        else
+            Fail("unknown " + kind->m_name + " " + JsonQuote(name.get_ref<const std::string&>()) + ": " +
+                 loaded.ErrorText());
     }
     Leave();
     return result;

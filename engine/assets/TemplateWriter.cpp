@@ -41,7 +41,7 @@ class TemplateWriter final : public FieldSaveContext {
 public:
     TemplateWriter(const AssetStore& store, const AssetStore::Impl& impl, const GameObject& root,
                    PrototypeSaving prototypes)
-        : m_store(store), m_impl(impl), m_root(root), m_label(Quote(root.GetName())), m_base(&root),
+        : m_store(store), m_impl(impl), m_root(root), m_label(JsonQuote(root.GetName())), m_base(&root),
           m_keepPrototypes(prototypes == PrototypeSaving::Keep) {}
 
     /// The entry of `object`: as a prototype entry where it can be, else written out in full.
@@ -358,7 +358,7 @@ Json TemplateWriter::ObjectToJson(const Object* object) {
         ref["ref"] = path;
         break;
     case Placement::Ambiguous:
-        Error("the reference to " + Quote(owner->GetName()) +
+        Error("the reference to " + JsonQuote(owner->GetName()) +
               " cannot be written: objects on its path share their names with siblings");
         return m_quiet ? unwritable : Json();
     case Placement::Outside:
@@ -366,14 +366,14 @@ Json TemplateWriter::ObjectToJson(const Object* object) {
             ref["prefab"] = *name;
             break;
         }
-        Error("the reference to " + Quote(owner->GetName()) +
+        Error("the reference to " + JsonQuote(owner->GetName()) +
               " leads outside the saved tree and is no template of the store");
         return m_quiet ? unwritable : Json();
     }
     if (component) {
         const std::string& type = component->GetType().Name();
         if (FirstExact(*owner, type) != component) {
-            Error("the reference is to a second " + type + " of " + Quote(owner->GetName()) +
+            Error("the reference is to a second " + type + " of " + JsonQuote(owner->GetName()) +
                   ", which a path cannot name");
             return m_quiet ? unwritable : Json();
         }
@@ -393,13 +393,14 @@ Json TemplateWriter::AssetToJson(const void* asset, std::type_index type) {
 
 } // namespace
 
-SaveResult AssetStore::Save(const GameObject& root, PrototypeSaving prototypes) const {
+Result<Json> AssetStore::Save(const GameObject& root, PrototypeSaving prototypes) const {
     TemplateWriter writer(*this, *m_impl, root, prototypes);
-    SaveResult result;
-    result.m_json = writer.Entry(root, "");
-    TidyNumbers(result.m_json);
-    result.m_errors = std::move(writer.m_errors);
-    return result;
+    Json json = writer.Entry(root, "");
+    // a document with holes where references were would load as something else: it is not handed out
+    if (!writer.m_errors.empty())
+        return Fail(std::move(writer.m_errors));
+    TidyNumbers(json);
+    return json;
 }
 
 } // namespace eng

@@ -15,19 +15,17 @@ AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::u
 
 void RegisterAudioAssets() {
     AssetTypes::Register<AudioClip>(
-        "AudioClip", [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const AudioClip> {
+        "AudioClip", [](const AssetRequest& request) -> Result<std::shared_ptr<const AudioClip>> {
             const std::string path = request.m_name + ".wav";
             const std::string file = request.m_files.Describe(path);
             std::optional<std::string> bytes = request.m_files.Read(path);
-            if (!bytes) {
-                error = "no file " + file;
-                return nullptr;
-            }
+            if (!bytes)
+                return Fail("no file " + file);
             AudioClipResult clip = LoadAudioClipAsset(
                 request.m_name,
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), file);
             if (!clip)
-                error = std::move(clip.m_error);
+                return Fail(std::move(clip.m_error));
             return clip.m_clip;
         });
 }

@@ -104,9 +104,31 @@ BundleVerifier::~BundleVerifier() {
     XXH3_freeState(m_state);
 }
 
+std::string BundleVerifier::Message(std::string_view check, const std::string& detail) const {
+    return m_label + ": the bundle's \"" + std::string(check) + "\" check failed: " + detail;
+}
+
 Status BundleVerifier::Failed(std::string_view check, const std::string& detail) {
-    m_failure = Fail(m_label + ": the bundle's \"" + std::string(check) + "\" check failed: " + detail);
+    m_failure = Fail(Message(check, detail));
     return *m_failure;
+}
+
+std::uint64_t BundleVerifier::Needed() const {
+    return m_stage == Stage::Header ? kBundleHeaderSize : kBundleHeaderSize + m_tableSize;
+}
+
+Status BundleVerifier::CheckEntry(std::size_t i, const std::uint8_t* p) const {
+    const BundleEntry& e = m_index.m_entries[i];
+    if (XXH3_64bits(p + e.m_offset, e.m_length) != e.m_hash)
+        return Fail(Message("entry", Quote(e.m_name) + " is damaged (its bytes do not match its hash)"));
+    return Success();
+}
+
+Status BundleVerifier::CheckPadding(const std::uint8_t* p) const {
+    for (std::uint64_t i = m_index.m_size; i < m_total; ++i)
+        if (p[i] != 0)
+            return Fail(Message("padding", "byte " + std::to_string(i) + " after the bundle is not zero"));
+    return Success();
 }
 
 Status BundleVerifier::ReadHeader(const std::uint8_t* p) {
@@ -216,6 +238,8 @@ Status BundleVerifier::Advance(const std::uint8_t* p, std::uint64_t available) {
             m_stage = Stage::Entries;
             break;
         case Stage::Entries: {
+            if (m_stopAtEntries)
+                return Success();
             if (m_entry == m_index.m_entries.size()) {
                 m_stage = Stage::Padding;
                 break;
@@ -246,9 +270,10 @@ Status BundleVerifier::Advance(const std::uint8_t* p, std::uint64_t available) {
         case Stage::Padding:
             if (available < m_total)
                 return Success();
-            for (std::uint64_t i = m_index.m_size; i < m_total; ++i)
-                if (p[i] != 0)
-                    return Failed("padding", "byte " + std::to_string(i) + " after the bundle is not zero");
+            if (Status s = CheckPadding(p); !s) {
+                m_failure = s.AsFailure();
+                return s;
+            }
             m_stage = Stage::Done;
             break;
         case Stage::Done:

@@ -126,6 +126,22 @@ public:
     /// All bytes are there: the remaining checks, then the index.
     Result<BundleIndex> Finish(const std::uint8_t* plaintext);
 
+    // For a caller that checks the entries itself, on several threads: Advance reads the header and the
+    // table and then stops; the entries and the padding are checked with CheckEntry and CheckPadding.
+    void StopAtEntries() { m_stopAtEntries = true; }
+    /// Whether the header and the table have been read and passed.
+    bool AtEntries() const { return m_stage >= Stage::Entries; }
+    /// How many bytes of the start Advance needs before it can go on (the header, then the table).
+    std::uint64_t Needed() const;
+    const BundleIndex& Index() const { return m_index; }
+    BundleIndex TakeIndex() { return std::move(m_index); }
+    /// Checks entry i of the index against the whole plaintext. Thread-safe.
+    Status CheckEntry(std::size_t i, const std::uint8_t* plaintext) const;
+    /// Checks the padding after the bundle. Thread-safe.
+    Status CheckPadding(const std::uint8_t* plaintext) const;
+    /// The message of a failed check: "<label>: the bundle's "<check>" check failed: <detail>".
+    std::string Message(std::string_view check, const std::string& detail) const;
+
 private:
     Status Failed(std::string_view check, const std::string& detail);
     Status ReadHeader(const std::uint8_t* p);
@@ -144,6 +160,7 @@ private:
     std::size_t m_entry = 0;    ///< the entry being hashed
     std::uint64_t m_hashed = 0; ///< bytes of it hashed so far
     XXH3_state_s* m_state = nullptr;
+    bool m_stopAtEntries = false;
 };
 
 /// Checks a whole plaintext at once.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -37,6 +36,8 @@ public:
     virtual ~ChunkSource() = default;
     /// Puts chunk [at, at + n) into `buffer + at` (as ciphertext) and the block before it into `iv`.
     virtual Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, crypto::Block& iv) = 0;
+    /// Copies ciphertext [0, n) to `to`, before any chunk is fetched.
+    virtual Status ReadStart(std::uint8_t* to, std::size_t n) = 0;
 };
 
 class FileChunks final : public ChunkSource {
@@ -48,6 +49,7 @@ public:
                 return s;
         return ReadAll(buffer + at, at, n);
     }
+    Status ReadStart(std::uint8_t* to, std::size_t n) override { return ReadAll(to, 0, n); }
 
 private:
     Status ReadAll(std::uint8_t* to, std::uint64_t at, std::size_t n) {
@@ -81,6 +83,11 @@ public:
             m_ivs.push_back(iv);
         }
         m_chunk = chunk;
+        m_buffer = buffer;
+    }
+    Status ReadStart(std::uint8_t* to, std::size_t n) override {
+        std::memcpy(to, m_buffer, n);
+        return Success();
     }
     Status Fetch(std::uint8_t*, std::uint64_t at, std::size_t, crypto::Block& iv) override {
         if (at > 0)
@@ -91,86 +98,108 @@ public:
 private:
     std::vector<crypto::Block> m_ivs;
     std::size_t m_chunk = 0;
+    const std::uint8_t* m_buffer = nullptr;
 };
 
-/// Decrypts `buffer` (total bytes) chunk by chunk on worker threads and verifies the growing prefix on
-/// this thread.
+/// Decrypts `buffer` (total bytes) chunk by chunk on worker threads; each worker checks every entry whose
+/// last chunk it decrypted, while the bytes are still in its cache.
 Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t chunk,
                             const BundleDecryptOptions& options, const std::atomic<bool>* cancel,
                             std::string label) {
     const std::uint64_t total = buffer.Size();
     const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
+
+    // the header and the table first, from a small copy of the start: then every worker knows which
+    // entries its chunk holds
+    BundleVerifier verifier(total, label);
+    verifier.StopAtEntries();
+    ByteBuffer start;
+    while (!verifier.AtEntries()) {
+        const std::uint64_t need = std::min<std::uint64_t>(total, (verifier.Needed() + 15) / 16 * 16);
+        start = ByteBuffer(static_cast<std::size_t>(need));
+        if (Status s = source.ReadStart(start.Data(), start.Size()); !s)
+            return s.AsFailure();
+        if (Status s = crypto::DecryptCbc(start.Span(), options.m_key, options.m_iv); !s)
+            return s.AsFailure();
+        if (Status s = verifier.Advance(start.Data(), need); !s)
+            return s.AsFailure();
+    }
+    const std::vector<BundleEntry>& entries = verifier.Index().m_entries;
+    // an entry is checked by the worker that decrypts the last of the chunks it spans
+    std::vector<std::atomic<int>> remaining(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const std::uint64_t first = entries[e].m_offset / chunk;
+        const std::uint64_t last =
+            (entries[e].m_offset + std::max<std::uint64_t>(entries[e].m_length, 1) - 1) / chunk;
+        remaining[e] = static_cast<int>(last - first + 1);
+    }
+
     const int threads = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads()),
         std::max<std::size_t>(chunks, 1)));
-
     std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<char> done(chunks, 0); // guarded by mutex
-    std::optional<Failure> failure;    // guarded by mutex
+    std::optional<Failure> failure; // guarded by mutex
+    std::size_t failedEntry = entries.size();
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> next{0};
     std::uint8_t* bytes = buffer.Data();
+    auto fail = [&](Status s, std::size_t entry) {
+        std::lock_guard lock(mutex);
+        // of several damaged entries the first one in the table is named, whichever thread saw it first
+        if (!failure || entry < failedEntry) {
+            failure = s.AsFailure();
+            failedEntry = entry;
+        }
+        stop = true;
+    };
 
     auto work = [&] {
         crypto::CbcDecryptor decryptor(options.m_key);
         for (std::size_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < chunks;) {
+            if (cancel && cancel->load()) {
+                stop = true;
+                break;
+            }
             const std::uint64_t at = std::uint64_t{c} * chunk;
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - at));
             crypto::Block iv = options.m_iv;
             Status s = source.Fetch(bytes, at, n, iv);
             if (s)
                 s = decryptor.Decrypt({bytes + at, n}, iv);
-            std::lock_guard lock(mutex);
-            if (!s && !failure)
-                failure = s.AsFailure();
-            if (!s)
-                stop = true;
-            done[c] = 1;
-            changed.notify_one();
+            if (!s) {
+                fail(std::move(s), entries.size());
+                break;
+            }
+            // the entries that overlap this chunk, in table order
+            auto it = std::partition_point(entries.begin(), entries.end(), [&](const BundleEntry& e) {
+                return e.m_offset + std::max<std::uint64_t>(e.m_length, 1) <= at;
+            });
+            for (; it != entries.end() && it->m_offset < at + n; ++it) {
+                const auto e = static_cast<std::size_t>(it - entries.begin());
+                if (remaining[e].fetch_sub(1) == 1)
+                    if (Status checked = verifier.CheckEntry(e, bytes); !checked)
+                        fail(std::move(checked), e);
+            }
+            if (c + 1 == chunks)
+                if (Status padded = verifier.CheckPadding(bytes); !padded)
+                    fail(std::move(padded), entries.size());
         }
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t)
+    for (int t = 1; t < threads; ++t)
         pool.emplace_back(work);
-
-    BundleVerifier verifier(total, label);
-    std::optional<Failure> checked;
-    std::size_t prefix = 0; // chunks decrypted without a gap
-    {
-        std::unique_lock lock(mutex);
-        while (prefix < chunks) {
-            changed.wait_for(lock, std::chrono::milliseconds(50),
-                             [&] { return failure || done[prefix] || (cancel && cancel->load()); });
-            if (failure || (cancel && cancel->load()))
-                break;
-            while (prefix < chunks && done[prefix])
-                ++prefix;
-            const std::uint64_t available = std::min<std::uint64_t>(total, std::uint64_t{prefix} * chunk);
-            lock.unlock();
-            // hashing runs unlocked, while the workers go on with later chunks
-            Status s = verifier.Advance(bytes, available);
-            lock.lock();
-            if (!s) {
-                checked = s.AsFailure();
-                break;
-            }
-        }
-        stop = true;
-    }
+    work();
     for (auto& t : pool)
         t.join();
-    if (checked)
-        return *checked;
     if (failure)
         return *failure;
     if (cancel && cancel->load())
         return Fail(label + ": the bundle's loading was stopped");
-    Result<BundleIndex> index = verifier.Finish(bytes);
-    if (!index)
-        return index.AsFailure();
-    return DecryptedBundle{std::move(buffer), index.TakeValue(), std::move(label)};
+    // the start was read twice; a file that changed in between is not the bundle that was checked
+    if (std::memcmp(bytes, start.Data(), start.Size()) != 0)
+        return Fail(label + ": the bundle changed while it was read");
+    return DecryptedBundle{std::move(buffer), verifier.TakeIndex(), std::move(label)};
 }
 
 struct FileCloser {

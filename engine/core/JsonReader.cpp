@@ -1,6 +1,9 @@
 #include "engine/core/JsonReader.hpp"
 
+#include "engine/core/Hex.hpp"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -68,7 +71,90 @@ private:
     std::string m_duplicate;
 };
 
+/// Longest piece of the parser's own reason kept in a message: it quotes the token it stopped at, which in
+/// a hostile file can be a megabyte of digits.
+constexpr std::size_t kMaxReason = 160;
+
+/// The library's reason without its "[json.exception...] parse error at line L, column C: " prefix, cut
+/// short and with anything unprintable replaced, so that one error stays one short line.
+std::string Reason(std::string what) {
+    if (auto column = what.find("column "); column != std::string::npos) {
+        if (auto colon = what.find(": ", column); colon != std::string::npos)
+            what = what.substr(colon + 2);
+    } else if (auto bracket = what.find("] "); bracket != std::string::npos) {
+        what = what.substr(bracket + 2);
+    }
+    if (what.size() > kMaxReason)
+        what = what.substr(0, kMaxReason) + "...";
+    for (char& c : what) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f)
+            c = '?';
+    }
+    return what;
+}
+
+std::string LineColumn(std::string_view text, std::size_t index) {
+    index = std::min(index, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+/// Where the nesting first goes deeper than `limit`, or npos. Brackets inside strings do not count; text
+/// that is not JSON at all is left to the parser to describe.
+std::size_t TooDeepAt(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
+
+std::string JsonDescribe(const Json& value) {
+    if (value.is_number_integer())
+        return "the number " + value.dump();
+    if (value.is_number())
+        return "the number " + ShortNumber(value.get<double>());
+    if (value.is_boolean())
+        return value.get<bool>() ? "true" : "false";
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        if (s.size() <= 40)
+            return "the string " + JsonQuote(s);
+        return "a string of " + std::to_string(s.size()) + " bytes";
+    }
+    if (value.is_array())
+        return "a list of " + std::to_string(value.size());
+    if (value.is_object())
+        return "an object of " + std::to_string(value.size()) + (value.size() == 1 ? " member" : " members");
+    return "null";
+}
 
 std::string JsonPointerSegment(std::string_view key) {
     std::string out;
@@ -93,21 +179,58 @@ std::string ShortNumber(double value) {
     return buf;
 }
 
+Result<Json> JsonReader::ParseText(std::string_view text, std::string source) {
+    JsonReader reader(std::move(source));
+    std::optional<Json> doc = reader.Parse(text);
+    if (!doc)
+        return reader.TakeFailure();
+    return std::move(*doc);
+}
+
 std::optional<Json> JsonReader::Parse(std::string_view text) {
+    // measured before parsing, because every later pass over the document (and its dump) recurses
+    if (std::size_t at = TooDeepAt(text, kMaxDepth); at != std::string_view::npos) {
+        Record(Prefix() + LineColumn(text, at) + ": not valid JSON (nested deeper than " +
+               std::to_string(kMaxDepth) + " levels)");
+        return std::nullopt;
+    }
     DuplicateKeyFinder finder;
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end(), std::ref(finder));
-    } catch (const Json::exception& e) {
-        // Syntax errors, and numbers too large for any type (out_of_range), both end here.
-        m_errors.push_back(m_source + ": not valid JSON: " + e.what());
+    } catch (const Json::parse_error& e) {
+        Record(Prefix() + LineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": not valid JSON (" +
+               Reason(e.what()) + ")");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // numbers too large for any type (out_of_range) and anything else the library may throw
+        Record(Prefix() + "not valid JSON (" + Reason(e.what()) + ")");
         return std::nullopt;
     }
     if (!finder.Duplicate().empty()) {
-        m_errors.push_back(m_source + ": " + finder.Duplicate() + ": key repeated in the same object");
+        Record(Prefix() + finder.Duplicate() + ": key repeated in the same object");
         return std::nullopt;
     }
     return doc;
+}
+
+std::string JsonReader::Prefix() const {
+    return m_source.empty() ? std::string() : m_source + ": ";
+}
+
+void JsonReader::Record(std::string error) {
+    ++m_errorCount;
+    if (m_errors.size() < kMaxErrors)
+        m_errors.push_back(std::move(error));
+}
+
+std::vector<std::string> JsonReader::TakeErrors() {
+    std::vector<std::string> errors = std::move(m_errors);
+    m_errors.clear();
+    if (m_errorCount > errors.size())
+        errors.push_back(Prefix() + std::to_string(m_errorCount - errors.size()) + " more errors");
+    m_errorCount = 0;
+    return errors;
 }
 
 std::string JsonReader::Where() const {
@@ -120,7 +243,7 @@ std::string JsonReader::Where() const {
 }
 
 void JsonReader::Fail(const std::string& message) {
-    m_errors.push_back(m_source + ": " + Where() + ": " + message);
+    Record(Prefix() + Where() + ": " + message);
 }
 
 void JsonReader::FailAt(const std::string& key, const std::string& message) {
@@ -129,7 +252,7 @@ void JsonReader::FailAt(const std::string& key, const std::string& message) {
 }
 
 void JsonReader::AddError(std::string_view placeAndMessage) {
-    m_errors.push_back(m_source + ": " + std::string(placeAndMessage));
+    Record(Prefix() + std::string(placeAndMessage));
 }
 
 bool JsonReader::IsObject(const Json& j) {
@@ -247,6 +370,81 @@ bool JsonReader::Bool(const Json& j, bool& out) {
     }
     out = j.get<bool>();
     return true;
+}
+
+bool JsonReader::Colour(const Json& j, Color& out) {
+    static const char* kForms = "a colour is \"#rrggbb\", \"#rrggbbaa\", [r, g, b] or [r, g, b, a]";
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            float ch[4] = {1, 1, 1, 1};
+            bool ok = true;
+            for (std::size_t i = 1; ok && i < s.size(); i += 2) {
+                const int hi = HexDigitValue(s[i]), lo = HexDigitValue(s[i + 1]);
+                ok = hi >= 0 && lo >= 0;
+                if (ok)
+                    ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+            }
+            if (ok) {
+                out = {ch[0], ch[1], ch[2], ch[3]};
+                return true;
+            }
+        }
+        Fail(std::string(kForms) + ", not " + JsonDescribe(j));
+        return false;
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
+        Fail(std::string(kForms) + ", not " + JsonDescribe(j));
+        return false;
+    }
+    float ch[4] = {1, 1, 1, 1};
+    bool ok = true;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        At at(*this, i);
+        double v = 0;
+        if (!Number(j[i], v)) {
+            ok = false;
+        } else if (v < 0 || v > 1) {
+            Fail("colour channels run from 0 to 1, not " + ShortNumber(v));
+            ok = false;
+        } else {
+            ch[i] = static_cast<float>(v);
+        }
+    }
+    if (ok)
+        out = {ch[0], ch[1], ch[2], ch[3]};
+    return ok;
+}
+
+Json FloatJson(float value) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    double d = 0;
+    std::from_chars(buf, res.ptr, d);
+    return d;
+}
+
+Json ColorToJson(Color colour) {
+    const float ch[4] = {colour.r, colour.g, colour.b, colour.a};
+    bool whole = true;
+    std::uint32_t value = 0;
+    for (float c : ch) {
+        const float rounded = std::round(c * 255.0f);
+        // hex gives k / 255 exactly, so only a channel that reads back to the same float may be written so
+        whole = whole && c >= 0 && c <= 1 && rounded / 255.0f == c;
+        value = value * 256 + static_cast<std::uint32_t>(std::clamp(rounded, 0.0f, 255.0f));
+    }
+    if (!whole)
+        return Json::array(
+            {FloatJson(colour.r), FloatJson(colour.g), FloatJson(colour.b), FloatJson(colour.a)});
+    static const char* kHex = "0123456789abcdef";
+    const int digits = colour.a == 1 ? 6 : 8;
+    if (digits == 6)
+        value >>= 8;
+    std::string text(static_cast<std::size_t>(digits + 1), '#');
+    for (int i = digits; i >= 1; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = kHex[value & 0xf];
+    return text;
 }
 
 } // namespace eng

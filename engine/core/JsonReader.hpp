@@ -1,11 +1,21 @@
 #pragma once
-// The common part of our JSON document loaders: parsing that refuses repeated keys, the JSON pointer of the
-// value being read, and small checked readers that report "source: /pointer: message" and go on, so that
-// one pass over a document shows as many faults as it can.
+// The one way text becomes data: every loader of a JSON document (templates, scenes, sprites, shapes,
+// skeletons, sound recipes, the preference store, configuration) parses and reads through a JsonReader.
 //
-// A loader derives from JsonReader, steps into members and elements with a JsonReader::At for as long as
-// it reads them, and calls the readers at the value's own place. Each reader says whether the value was
-// usable and leaves its output alone when it was not.
+// Parsing is strict and safe on any input:
+// - a key repeated in one object is an error (the parser would otherwise keep the last value silently);
+// - lists and objects nested deeper than kMaxDepth are refused before anything recurses over them;
+// - a number too large for any type (1e400) is an error, like a syntax error; nothing throws;
+// - a message never copies the document: the library's reason is cut short and made printable.
+//
+// Reading: a loader derives from JsonReader (or holds one), steps into members and elements with a
+// JsonReader::At for as long as it reads them, and calls the readers at the value's own place. Each
+// reader reports "source: /pointer: message", says whether the value was usable and leaves its output
+// alone when it was not, so that one pass over a document shows as many faults as it can. At most
+// kMaxErrors are kept; a last line says how many more there were.
+
+#include "engine/core/Math.hpp"
+#include "engine/core/Result.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,10 +49,25 @@ struct JsonRange {
     static constexpr JsonRange From(double lo, double hi) { return {lo, hi, false}; }
 };
 
+/// A description of a value for a message: its type, and for a number or a short string the value.
+/// Never the whole of a list or an object.
+std::string JsonDescribe(const nlohmann::json& value);
+
 class JsonReader {
 public:
-    /// `source` (usually the file's path) starts every error.
+    /// Deepest nesting of lists and objects in a document.
+    static constexpr int kMaxDepth = 128;
+    /// Errors kept; a garbage file could otherwise make millions.
+    static constexpr std::size_t kMaxErrors = 100;
+
+    /// `source` (usually the file's path) starts every error; with none, errors start at the pointer.
     explicit JsonReader(std::string source) : m_source(std::move(source)) {}
+    virtual ~JsonReader() = default;
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    /// Parses a whole document that needs no reading beyond the parse (see Parse).
+    static Result<nlohmann::json> ParseText(std::string_view text, std::string source);
 
     /// Steps into a member or an element for the lifetime of the scope.
     class At {
@@ -59,11 +84,17 @@ public:
         JsonReader& m_reader;
     };
 
-    /// The whole document, or nothing with the error recorded: text that is not JSON, or a key repeated in
-    /// one object (which the parser would otherwise settle silently by keeping the last value). Never throws.
+    /// The whole document, or nothing with the error recorded: text that is not JSON ("source: line L,
+    /// column C: not valid JSON (reason)"), nesting deeper than kMaxDepth, or a key repeated in one object
+    /// ("source: /pointer: key repeated in the same object"). Never throws.
     [[nodiscard]] std::optional<nlohmann::json> Parse(std::string_view text);
 
     const std::string& Source() const { return m_source; }
+    /// Steps into `segment` until the matching Pop; prefer a scoped At.
+    void Push(std::string segment) { m_path.push_back(std::move(segment)); }
+    void Pop() { m_path.pop_back(); }
+    /// The segments of Where(), unescaped, outermost first: to come back to this place later.
+    const std::vector<std::string>& Path() const { return m_path; }
     /// The JSON pointer of the value being read; "/" for the document itself.
     std::string Where() const;
     /// Records `message` at the current place.
@@ -73,10 +104,16 @@ public:
     /// Records a fault whose place is already in `placeAndMessage` ("/pointer: message").
     void AddError(std::string_view placeAndMessage);
 
-    std::size_t ErrorCount() const { return m_errors.size(); }
-    bool HasErrors() const { return !m_errors.empty(); }
-    /// Every fault so far, in the order found; the reader keeps none.
-    std::vector<std::string> TakeErrors() { return std::move(m_errors); }
+    /// Faults found so far, those past the cap included.
+    std::size_t ErrorCount() const { return m_errorCount; }
+    bool HasErrors() const { return m_errorCount != 0; }
+    /// Every fault so far (up to the cap, then a line saying how many more), in the order found; the
+    /// reader keeps none.
+    std::vector<std::string> TakeErrors();
+    /// The faults kept so far, without taking them.
+    const std::vector<std::string>& Errors() const { return m_errors; }
+    /// The faults as the failure of a Result: `if (reader.HasErrors()) return reader.TakeFailure();`
+    Failure TakeFailure() { return eng::Fail(TakeErrors()); }
 
     // ---- readers of the current value ----
 
@@ -103,6 +140,9 @@ public:
     bool Name(const nlohmann::json& j, std::string& out);
     bool String(const nlohmann::json& j, std::string& out);
     bool Bool(const nlohmann::json& j, bool& out);
+    /// A colour: "#rrggbb", "#rrggbbaa" (hex digits, either case; k / 255 per channel) or [r, g, b] /
+    /// [r, g, b, a] with every channel a number from 0 to 1 (alpha 1 when left out).
+    bool Colour(const nlohmann::json& j, Color& out);
 
     // ---- readers of a member, at the member's place ----
 
@@ -134,10 +174,28 @@ public:
         return Required(obj, key, [&](const nlohmann::json& j) { return Name(j, out); });
     }
 
+protected:
+    /// Replaces the source named in later errors, for a reader made before its file was known.
+    void SetSource(std::string source) { m_source = std::move(source); }
+
 private:
+    void Record(std::string error);
+    /// "source: ", or nothing for a reader without a source.
+    std::string Prefix() const;
+
     std::string m_source;
     std::vector<std::string> m_path;
     std::vector<std::string> m_errors;
+    std::size_t m_errorCount = 0;
 };
+
+// ---- writing -----------------------------------------------------------------------------------------
+
+/// The shortest number that reads back to the same float: 0.1f is written 0.1, not 0.10000000149.
+nlohmann::json FloatJson(float value);
+/// A colour as Colour reads it back exactly: "#rrggbb" (alpha 1) or "#rrggbbaa" when every channel is a
+/// whole number of 255ths, as hex gives them; otherwise [r, g, b, a] in FloatJson numbers. Nothing is
+/// rounded, so a colour written and read again is the same colour.
+nlohmann::json ColorToJson(Color colour);
 
 } // namespace eng

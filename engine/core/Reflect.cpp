@@ -1,7 +1,6 @@
 #include "engine/core/Reflect.hpp"
 
 #include "engine/core/GameObject.hpp"
-#include "engine/core/Hex.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -9,21 +8,6 @@
 #include <map>
 
 namespace eng {
-
-void FieldLoadContext::Fail(const std::string& message) {
-    m_errors.push_back(Where() + ": " + message);
-}
-
-std::string FieldLoadContext::Where() const {
-    std::string path;
-    for (auto& seg : m_path) {
-        path += '/';
-        path += seg;
-    }
-    if (path.empty())
-        path = "/";
-    return m_file.empty() ? path : m_file + ": " + path;
-}
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (auto& f : m_fields)
@@ -164,50 +148,12 @@ bool FieldTraits<Vector3>::Load(const Json& j, Vector3& out, FieldLoadContext& c
 }
 
 bool FieldTraits<Color>::Load(const Json& j, Color& out, FieldLoadContext& ctx) {
-    if (j.is_string()) {
-        const std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-            float ch[4] = {1, 1, 1, 1};
-            bool ok = true;
-            for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-                int hi = HexDigitValue(s[i + 1]), lo = HexDigitValue(s[i + 2]);
-                ok = ok && hi >= 0 && lo >= 0;
-                if (ok)
-                    ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
-            }
-            if (ok) {
-                out = {ch[0], ch[1], ch[2], ch[3]};
-                return true;
-            }
-        }
-        ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
-        return false;
-    }
-    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        float ch[4] = {1, 1, 1, 1};
-        if (!detail::LoadFloats(j, ch, static_cast<int>(j.size()), ctx, "[r, g, b] or [r, g, b, a]"))
-            return false;
-        for (float c : ch) {
-            if (c < 0 || c > 1) {
-                ctx.Fail("colour channels run from 0 to 1");
-                return false;
-            }
-        }
-        out = {ch[0], ch[1], ch[2], ch[3]};
-        return true;
-    }
-    ctx.Fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a]");
-    return false;
+    return ctx.Colour(j, out);
 }
 
 void FieldTraits<Color>::Save(const Color& v, Json& j, FieldSaveContext&) {
-    auto byte = [](float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
-    char buf[10];
-    if (v.a >= 1.0f)
-        std::snprintf(buf, sizeof buf, "#%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b));
-    else
-        std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(v.r), byte(v.g), byte(v.b), byte(v.a));
-    j = buf;
+    // exact, so that a template saved and loaded again keeps every colour as it was
+    j = ColorToJson(v);
 }
 
 } // namespace eng

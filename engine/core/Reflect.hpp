@@ -17,6 +17,7 @@
 // That one declaration serves loading from templates, cloning on Instantiate (references into the copied
 // tree are remapped), validation and saving. Fields of a base class are inherited.
 
+#include "engine/core/JsonReader.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/Object.hpp"
@@ -53,11 +54,12 @@ private:
     std::unordered_map<const Object*, Object*> m_map;
 };
 
-/// What field loading needs from the template loader: reference resolution and error reporting.
-/// Errors carry the JSON path of the value being read.
-class FieldLoadContext {
+/// What field loading needs from the template loader: reference resolution, and the document reader
+/// whose place and errors the fields report through (errors carry the JSON pointer of the value read).
+class FieldLoadContext : public JsonReader {
 public:
-    virtual ~FieldLoadContext() = default;
+    /// `file` starts every error.
+    explicit FieldLoadContext(std::string file = {}) : JsonReader(std::move(file)) {}
     /// Resolves a reference value (to an object of the template, or a prefab) to an object; `pick`
     /// chooses the wanted component of the referenced GameObject (or the object itself). Reports and
     /// returns nullptr when it cannot be resolved.
@@ -67,18 +69,7 @@ public:
     virtual std::shared_ptr<const void> ResolveAsset(const Json& value, std::type_index type,
                                                      const char* typeName) = 0;
 
-    void Fail(const std::string& message);
-    bool Failed() const { return !m_errors.empty(); }
-    const std::vector<std::string>& Errors() const { return m_errors; }
-    /// "file: /path/inside" prefix of the current position.
-    std::string Where() const;
-    void Push(const std::string& segment) { m_path.push_back(segment); }
-    void Pop() { m_path.pop_back(); }
-    std::string m_file;
-
-private:
-    std::vector<std::string> m_path;
-    std::vector<std::string> m_errors;
+    bool Failed() const { return HasErrors(); }
 };
 
 /// What field saving needs from the template writer.

@@ -12,11 +12,18 @@
 
 namespace eng {
 
+/// How a ByteBuffer gives its bytes back: small ones with delete[], huge-page ones aligned.
+struct ByteBufferFree {
+    bool m_aligned = false;
+    void operator()(std::uint8_t* p) const;
+};
+
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    /// `size` bytes of unspecified content.
-    explicit ByteBuffer(std::size_t size) : m_bytes(new std::uint8_t[size]), m_size(size) {}
+    /// `size` bytes of unspecified content. Large buffers ask the system for huge pages, so that first
+    /// touching them costs hundreds of page faults rather than tens of thousands.
+    explicit ByteBuffer(std::size_t size);
     static ByteBuffer CopyOf(std::span<const std::uint8_t> bytes) {
         ByteBuffer b(bytes.size());
         if (!bytes.empty())
@@ -50,7 +57,8 @@ public:
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_bytes;
+    using Free = ByteBufferFree;
+    std::unique_ptr<std::uint8_t[], Free> m_bytes;
     std::size_t m_size = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/prefs/Prefs.hpp"
 
+#include "engine/core/JsonReader.hpp"
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -40,7 +42,7 @@ void Warn(std::string_view message) {
         std::fprintf(stderr, "[warning] prefs: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
-// prefs has no dependency on engine/core, so it carries its own programmer-error check
+// prefs uses no engine module but the document reader, so it carries its own programmer-error check
 [[noreturn]] void Fatal(std::string_view message) {
     std::fprintf(stderr, "prefs: %.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
@@ -201,91 +203,130 @@ std::string EntriesDigest(const Entries& entries) {
     return hex;
 }
 
-std::string Quoted(std::string_view key) {
-    return nlohmann::json(std::string(key)).dump();
-}
+/// Reads a whole store document. The first fault makes the file damaged, so reading stops there: what
+/// follows a broken part is not worth describing.
+class StoreReader final : public JsonReader {
+public:
+    explicit StoreReader(std::string source) : JsonReader(std::move(source)) {}
 
-struct Decoded {
-    Entries entries;
-    std::string error; // what is wrong and where; empty when the document is good
-};
+    Result<Entries> Read(std::string_view text) {
+        if (text.empty()) {
+            Fail("the file is empty");
+            return TakeFailure();
+        }
+        std::optional<Json> doc = Parse(text);
+        if (!doc)
+            return TakeFailure();
+        Entries entries;
+        if (!ReadDocument(*doc, entries))
+            return TakeFailure();
+        return entries;
+    }
 
-Decoded Decode(const std::string& text) {
-    Decoded out;
-    auto fail = [&out](std::string what) {
-        out.entries.clear();
-        out.error = std::move(what);
-        return out;
-    };
-    if (text.empty())
-        return fail("the file is empty");
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        return fail(std::string("not valid JSON: ") + e.what());
+private:
+    using Json = nlohmann::json;
+
+    bool ReadDocument(const Json& doc, Entries& out) {
+        if (!doc.is_object()) {
+            Fail("the top level is not a JSON object but " + JsonDescribe(doc));
+            return false;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() != "format" && it.key() != "version" && it.key() != "entries" &&
+                it.key() != "sha256") {
+                FailAt(it.key(), "unexpected member at the top level");
+                return false;
+            }
+        }
+        for (const char* required : {"format", "version", "entries", "sha256"}) {
+            if (!doc.contains(required)) {
+                Fail(std::string("missing member \"") + required + "\" at the top level");
+                return false;
+            }
+        }
+        const Json& format = doc["format"];
+        if (!format.is_string() || format.get_ref<const std::string&>() != kFormatName) {
+            FailAt("format", "\"format\" is " + JsonDescribe(format) + ", expected \"" +
+                                 std::string(kFormatName) + "\"");
+            return false;
+        }
+        const Json& version = doc["version"];
+        if (!version.is_number_integer() || version.get<std::int64_t>() != kFormatVersion) {
+            const std::string shown = version.is_number_integer() ? version.dump() : JsonDescribe(version);
+            FailAt("version", "\"version\" is " + shown + ", this build reads version " +
+                                  std::to_string(kFormatVersion));
+            return false;
+        }
+        const Json& entries = doc["entries"];
+        if (!entries.is_object()) {
+            FailAt("entries", "\"entries\" is not a JSON object but " + JsonDescribe(entries));
+            return false;
+        }
+        At at(*this, "entries");
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            At entry(*this, it.key());
+            if (!ReadEntry(it.key(), it.value(), out))
+                return false;
+        }
+        const Json& stored = doc["sha256"];
+        if (!stored.is_string()) {
+            FailAt("sha256", "\"sha256\" is not a string but " + JsonDescribe(stored));
+            return false;
+        }
+        const std::string actual = EntriesDigest(out);
+        if (stored.get_ref<const std::string&>() != actual) {
+            FailAt("sha256", "checksum mismatch: \"sha256\" is " + JsonDescribe(stored) +
+                                 " but the entries give \"" + actual + "\"");
+            return false;
+        }
+        return true;
     }
-    if (!doc.is_object())
-        return fail("the top level is not a JSON object");
-    for (const auto& [name, member] : doc.items()) {
-        if (name != "format" && name != "version" && name != "entries" && name != "sha256")
-            return fail("unexpected member " + Quoted(name) + " at the top level");
-    }
-    for (const char* required : {"format", "version", "entries", "sha256"}) {
-        if (!doc.contains(required))
-            return fail(std::string("missing member \"") + required + "\" at the top level");
-    }
-    const auto& format = doc["format"];
-    if (!format.is_string() || format.get<std::string>() != kFormatName)
-        return fail("\"format\" is " + format.dump() + ", expected \"" + std::string(kFormatName) + "\"");
-    const auto& version = doc["version"];
-    if (!version.is_number_integer() || version.get<std::int64_t>() != kFormatVersion)
-        return fail("\"version\" is " + version.dump() + ", this build reads version " +
-                    std::to_string(kFormatVersion));
-    const auto& entries = doc["entries"];
-    if (!entries.is_object())
-        return fail("\"entries\" is not a JSON object");
-    for (const auto& [key, entry] : entries.items()) {
-        const std::string where = "entries[" + Quoted(key) + "]";
-        if (!entry.is_object() || entry.size() != 1)
-            return fail(where + " is not an object with exactly one of \"int\", \"string\", \"bytes\"");
+
+    bool ReadEntry(const std::string& key, const Json& entry, Entries& out) {
+        if (!entry.is_object() || entry.size() != 1) {
+            Fail("not an object with exactly one of \"int\", \"string\", \"bytes\"");
+            return false;
+        }
         const auto only = entry.begin();
         const std::string& kind = only.key();
-        const nlohmann::json& value = only.value();
+        const Json& value = only.value();
+        At at(*this, kind);
         if (kind == "int") {
-            if (!value.is_number_integer())
-                return fail(where + ".int is " + value.dump() + ", not an integer");
+            if (!value.is_number_integer()) {
+                Fail(JsonDescribe(value) + " is not an integer");
+                return false;
+            }
             // a huge unsigned number must not wrap into range through the signed read
             const bool inRange =
                 value.is_number_unsigned()
                     ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
                     : value.get<std::int64_t>() >= INT32_MIN && value.get<std::int64_t>() <= INT32_MAX;
-            if (!inRange)
-                return fail(where + ".int is " + value.dump() + ", outside the 32-bit range");
-            out.entries.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+            if (!inRange) {
+                Fail(JsonDescribe(value) + " is outside the 32-bit range");
+                return false;
+            }
+            out.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else if (kind == "string") {
-            if (!value.is_string())
-                return fail(where + ".string is " + value.dump() + ", not a string");
-            out.entries.emplace(key, value.get<std::string>());
+            if (!value.is_string()) {
+                Fail(JsonDescribe(value) + " is not a string");
+                return false;
+            }
+            out.emplace(key, value.get<std::string>());
         } else if (kind == "bytes") {
             std::optional<std::string> bytes =
-                value.is_string() ? Base64Decode(value.get<std::string>()) : std::nullopt;
-            if (!bytes)
-                return fail(where + ".bytes is not padded base64 text");
-            out.entries.emplace(key, std::move(*bytes));
+                value.is_string() ? Base64Decode(value.get_ref<const std::string&>()) : std::nullopt;
+            if (!bytes) {
+                Fail("not padded base64 text");
+                return false;
+            }
+            out.emplace(key, std::move(*bytes));
         } else {
-            return fail(where + " has unknown member " + Quoted(kind));
+            Fail("unknown member (an entry holds one of \"int\", \"string\", \"bytes\")");
+            return false;
         }
+        return true;
     }
-    const auto& stored = doc["sha256"];
-    if (!stored.is_string())
-        return fail("\"sha256\" is not a string");
-    const std::string actual = EntriesDigest(out.entries);
-    if (stored.get<std::string>() != actual)
-        return fail("checksum mismatch: \"sha256\" is " + stored.dump() + " but the entries give \"" +
-                    actual + "\"");
-    return out;
-}
+};
 
 std::string Encode(const Entries& entries) {
     nlohmann::ordered_json doc;
@@ -387,8 +428,7 @@ std::string UtcStamp() {
 // Moves `path` to a fresh "<name>.damaged-<stamp>[-n]" beside it. Never replaces an existing file: the
 // rename refuses to, and where the file system cannot refuse, a hard link (which cannot replace either)
 // takes its place.
-bool SetAside(const std::filesystem::path& dir, const std::string& fileName, std::filesystem::path& movedTo,
-              std::string& error) {
+Result<std::filesystem::path> SetAside(const std::filesystem::path& dir, const std::string& fileName) {
     const std::filesystem::path source = dir / fileName;
     const std::string base = fileName + std::string(kDamagedInfix) + UtcStamp();
     for (int n = 0; n < 10000; ++n) {
@@ -396,26 +436,20 @@ bool SetAside(const std::filesystem::path& dir, const std::string& fileName, std
         int result = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
         if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
             result = ::link(source.c_str(), target.c_str());
-            if (result == 0 && ::unlink(source.c_str()) != 0) {
-                error =
-                    "linked as " + target.string() + " but cannot remove the original: " + ErrnoText(errno);
-                return false;
-            }
+            if (result == 0 && ::unlink(source.c_str()) != 0)
+                return Fail("linked as " + target.string() +
+                            " but cannot remove the original: " + ErrnoText(errno));
         }
         if (result == 0) {
-            movedTo = target;
             if (const int syncError = SyncDirectory(dir); syncError != 0)
                 Warn("set " + source.string() + " aside as " + target.string() + " but cannot sync " +
                      dir.string() + ": " + ErrnoText(syncError));
-            return true;
+            return target;
         }
-        if (errno != EEXIST) {
-            error = "cannot rename it to " + target.string() + ": " + ErrnoText(errno);
-            return false;
-        }
+        if (errno != EEXIST)
+            return Fail("cannot rename it to " + target.string() + ": " + ErrnoText(errno));
     }
-    error = "every name " + base + "-N is taken";
-    return false;
+    return Fail("every name " + base + "-N is taken");
 }
 
 } // namespace
@@ -424,40 +458,40 @@ PrefStore::PrefStore(std::filesystem::path dir, std::string fileName)
     : m_dir(dir.empty() ? std::filesystem::path(".") : std::move(dir)), m_fileName(std::move(fileName)),
       m_path(m_dir / m_fileName) {}
 
-PrefLoadResult PrefStore::Open(std::filesystem::path dir, std::string fileName) {
+PrefStore PrefStore::Open(std::filesystem::path dir, std::string fileName) {
     if (fileName.empty() || fileName == "." || fileName == ".." ||
         fileName.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         Fatal("the preference file name \"" + fileName + "\" is not a plain file name");
-    PrefLoadResult result{PrefLoadReport{}, PrefStore(std::move(dir), std::move(fileName))};
-    PrefStore& store = result.store;
+    PrefStore store(std::move(dir), std::move(fileName));
 
     ReadOutcome read = ReadWholeFile(store.m_path);
     if (read.status == ReadStatus::Missing)
-        return result;
+        return store;
     std::string problem;
     if (read.status == ReadStatus::Ok) {
-        Decoded decoded = Decode(read.bytes);
-        if (decoded.error.empty()) {
-            store.m_entries = std::move(decoded.entries);
-            return result;
+        Result<Entries> decoded = StoreReader(store.m_path.string()).Read(read.bytes);
+        if (decoded) {
+            store.m_entries = decoded.TakeValue();
+            return store;
         }
-        problem = std::move(decoded.error);
+        // each error names the file already; the set-aside note follows the last
+        problem = decoded.ErrorText();
     } else {
-        problem = std::move(read.error);
+        problem = store.m_path.string() + ": " + read.error;
     }
 
-    result.ok = false;
-    result.message = store.m_path.string() + ": " + problem;
-    std::string setAsideError;
-    if (SetAside(store.m_dir, store.m_fileName, result.setAsidePath, setAsideError)) {
-        result.message += "; set aside as " + result.setAsidePath.string() + ", starting from defaults";
+    Result<std::filesystem::path> setAside = SetAside(store.m_dir, store.m_fileName);
+    if (setAside) {
+        store.m_setAsidePath = setAside.TakeValue();
+        problem += "; set aside as " + store.m_setAsidePath.string() + ", starting from defaults";
     } else {
         store.m_mustSetAside = true;
-        result.message += "; cannot set it aside (" + setAsideError +
-                          "), starting from defaults and it will not be replaced until it is set aside";
+        problem += "; cannot set it aside (" + setAside.ErrorText() +
+                   "), starting from defaults and it will not be replaced until it is set aside";
     }
-    Warn(result.message);
-    return result;
+    store.m_loadStatus = Fail(problem);
+    Warn(problem);
+    return store;
 }
 
 std::int32_t PrefStore::GetInt(std::string_view key, std::int32_t fallback) const {
@@ -501,24 +535,24 @@ void PrefStore::DeleteAll() {
     m_entries.clear();
 }
 
-PrefResult PrefStore::Flush() {
-    auto failure = [this](std::string what) {
-        PrefResult result{false, m_path.string() + ": " + what};
-        Warn(result.message);
-        return result;
+Status PrefStore::Flush() {
+    auto failure = [this](std::string what) -> Status {
+        std::string message = m_path.string() + ": " + what;
+        Warn(message);
+        return Fail(std::move(message));
     };
 
     if (m_mustSetAside) {
-        std::filesystem::path movedTo;
-        std::string error;
         std::error_code ec;
         const bool stillThere =
             std::filesystem::symlink_status(m_path, ec).type() != std::filesystem::file_type::not_found;
-        if (stillThere && !SetAside(m_dir, m_fileName, movedTo, error))
-            return failure("not replaced, because the damaged file there cannot be set aside (" + error +
-                           ")");
-        if (stillThere)
-            Warn("set the damaged " + m_path.string() + " aside as " + movedTo.string());
+        if (stillThere) {
+            Result<std::filesystem::path> movedTo = SetAside(m_dir, m_fileName);
+            if (!movedTo)
+                return failure("not replaced, because the damaged file there cannot be set aside (" +
+                               movedTo.ErrorText() + ")");
+            Warn("set the damaged " + m_path.string() + " aside as " + movedTo->string());
+        }
         m_mustSetAside = false;
     }
 
@@ -572,7 +606,7 @@ PrefResult PrefStore::Flush() {
     }
     if (ec)
         Warn("cannot list " + m_dir.string() + " to remove stale temporary files: " + ec.message());
-    return PrefResult{};
+    return Success();
 }
 
 void PrefStore::SetLogSink(std::function<void(std::string_view)> sink) {
@@ -588,10 +622,9 @@ std::optional<PrefStore>& GlobalStore() {
 
 } // namespace
 
-PrefLoadReport Prefs::Open(std::filesystem::path dir, std::string fileName) {
-    PrefLoadResult result = PrefStore::Open(std::move(dir), std::move(fileName));
-    GlobalStore().emplace(std::move(result.store));
-    return PrefLoadReport{result.ok, std::move(result.message), std::move(result.setAsidePath)};
+Status Prefs::Open(std::filesystem::path dir, std::string fileName) {
+    GlobalStore().emplace(PrefStore::Open(std::move(dir), std::move(fileName)));
+    return GlobalStore()->LoadStatus();
 }
 
 void Prefs::Close() {

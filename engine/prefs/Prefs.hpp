@@ -33,6 +33,8 @@
 // Threads: a store is used from the frame thread only. It does no locking, and neither does the
 // process-wide Prefs access point.
 
+#include "engine/core/Result.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,31 +45,19 @@
 
 namespace eng {
 
-/// Outcome of an operation that touched the disk. A failure carries a message naming the file and the cause.
-struct [[nodiscard]] PrefResult {
-    bool ok = true;
-    std::string message;
-
-    explicit operator bool() const { return ok; }
-};
-
-struct PrefLoadResult;
-
-/// What Open found in the file, apart from the store itself.
-struct [[nodiscard]] PrefLoadReport {
-    /// False when a file existed but could not be used; `message` then says which file and why.
-    bool ok = true;
-    std::string message;
-    /// Where the damaged file now lives; empty when nothing was set aside.
-    std::filesystem::path setAsidePath;
-};
-
 class PrefStore {
 public:
     /// Loads `dir / fileName` if it exists. A damaged or unreadable file is set aside (see the file comment),
-    /// reported in the result and logged, and the store starts empty. A missing file is not a problem.
-    /// `fileName` must be a plain file name (no directory part); anything else is a programmer error.
-    [[nodiscard]] static PrefLoadResult Open(std::filesystem::path dir, std::string fileName = "prefs.json");
+    /// reported in LoadStatus() and logged, and the store starts empty. A missing file is not a problem.
+    /// The store is usable either way. `fileName` must be a plain file name (no directory part); anything
+    /// else is a programmer error.
+    [[nodiscard]] static PrefStore Open(std::filesystem::path dir, std::string fileName = "prefs.json");
+
+    /// How Open went: a failure when a file existed but could not be used, its error naming the file, the
+    /// fault and where the file was set aside.
+    const Status& LoadStatus() const { return m_loadStatus; }
+    /// Where Open set the damaged file aside; empty when nothing was.
+    const std::filesystem::path& SetAsidePath() const { return m_setAsidePath; }
 
     PrefStore(PrefStore&&) = default;
     PrefStore& operator=(PrefStore&&) = default;
@@ -92,7 +82,7 @@ public:
     void DeleteAll();
     /// Writes every entry to disk (always a full rewrite, even with no change). On failure the file on disk
     /// is left as it was and the entries stay in memory, so a later Flush may succeed.
-    [[nodiscard]] PrefResult Flush();
+    [[nodiscard]] Status Flush();
 
     /// The file this store reads and writes.
     const std::filesystem::path& GetPath() const { return m_path; }
@@ -111,13 +101,10 @@ private:
     std::string m_fileName;
     std::filesystem::path m_path;
     std::map<std::string, Value, std::less<>> m_entries;
+    Status m_loadStatus;
+    std::filesystem::path m_setAsidePath;
     // set when a damaged file could not be moved away at Open: it must not be replaced until it is
     bool m_mustSetAside = false;
-};
-
-/// What Open found, with the store. `store` is usable whether or not `ok` is true.
-struct [[nodiscard]] PrefLoadResult : PrefLoadReport {
-    PrefStore store;
 };
 
 /// The process-wide store: where the one PrefStore of a running game lives. Its operations are the
@@ -126,8 +113,8 @@ struct [[nodiscard]] PrefLoadResult : PrefLoadReport {
 class Prefs {
 public:
     /// Opens the store and makes it the process-wide one, replacing (without flushing) any earlier one.
-    /// The report has the same meaning as PrefStore::Open's.
-    [[nodiscard]] static PrefLoadReport Open(std::filesystem::path dir, std::string fileName = "prefs.json");
+    /// The outcome is the store's LoadStatus() (see PrefStore::Open).
+    [[nodiscard]] static Status Open(std::filesystem::path dir, std::string fileName = "prefs.json");
     /// Drops the process-wide store without flushing it.
     static void Close();
     static bool IsOpen();

@@ -1,13 +1,10 @@
 #include "engine/render/ShapeJson.hpp"
 
-#include "engine/core/Hex.hpp"
 #include "engine/core/JsonReader.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace eng {
@@ -40,173 +37,86 @@ const std::vector<KindInfo>& Kinds() {
     return kinds;
 }
 
-std::string Child(std::string_view path, std::string_view key) {
-    return std::string(path) + "/" + JsonPointerSegment(key);
-}
-std::string Child(std::string_view path, std::size_t index) {
-    return std::string(path) + "/" + std::to_string(index);
-}
-
-const char* TypeName(const Json& j) {
-    if (j.is_number())
-        return "a number";
-    if (j.is_string())
-        return "a string";
-    if (j.is_boolean())
-        return "true or false";
-    if (j.is_array())
-        return "an array";
-    if (j.is_object())
-        return "an object";
-    return "null";
-}
-
 std::string FloatText(double v) {
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
     return std::string(buf, res.ptr);
 }
 
-/// Collects errors while reading one document.
-class Reader {
+/// Reads shapes through the document's reader, so that every error carries its file and JSON pointer.
+class ShapeReader {
 public:
-    std::vector<ShapeJsonError> m_errors;
+    explicit ShapeReader(JsonReader& reader) : r(reader) {}
 
-    void Fail(std::string path, std::string message) {
-        m_errors.push_back({std::move(path), std::move(message)});
+    bool Positive(const Json& j, float& out) {
+        float v = 0;
+        if (!r.Number(j, v))
+            return false;
+        if (!(v > 0)) {
+            r.Fail("must be above 0, not " + FloatText(v));
+            return false;
+        }
+        out = v;
+        return true;
     }
 
-    std::optional<float> Number(const Json& j, const std::string& path) {
-        if (!j.is_number()) {
-            Fail(path, std::string("expected a number, got ") + TypeName(j));
-            return std::nullopt;
-        }
-        double v = j.get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-            Fail(path, "number out of range");
-            return std::nullopt;
-        }
-        return static_cast<float>(v);
-    }
-
-    std::optional<float> Positive(const Json& j, const std::string& path) {
-        std::optional<float> v = Number(j, path);
-        if (v && !(*v > 0)) {
-            Fail(path, "must be above 0, got " + FloatText(*v));
-            return std::nullopt;
-        }
-        return v;
-    }
-
-    std::optional<Vector2> Vec2(const Json& j, const std::string& path) {
+    bool Vec2(const Json& j, Vector2& out) {
         if (!j.is_array() || j.size() != 2) {
-            Fail(path,
-                 std::string("expected [x, y], got ") +
-                     (j.is_array() ? "an array of " + std::to_string(j.size()) : std::string(TypeName(j))));
-            return std::nullopt;
+            r.Fail("expected [x, y], not " + JsonDescribe(j));
+            return false;
         }
-        std::optional<float> x = Number(j[0], Child(path, 0));
-        std::optional<float> y = Number(j[1], Child(path, 1));
-        if (!x || !y)
-            return std::nullopt;
-        return Vector2{*x, *y};
-    }
-
-    std::optional<Vector2> PositiveVec2(const Json& j, const std::string& path) {
-        std::optional<Vector2> v = Vec2(j, path);
-        if (!v)
-            return std::nullopt;
+        float parts[2] = {0, 0};
         bool ok = true;
-        if (!(v->x > 0)) {
-            Fail(Child(path, 0), "must be above 0, got " + FloatText(v->x));
-            ok = false;
+        for (std::size_t i = 0; i < 2; ++i) {
+            JsonReader::At at(r, i);
+            ok = r.Number(j[i], parts[i]) && ok;
         }
-        if (!(v->y > 0)) {
-            Fail(Child(path, 1), "must be above 0, got " + FloatText(v->y));
-            ok = false;
-        }
-        return ok ? v : std::nullopt;
+        if (ok)
+            out = {parts[0], parts[1]};
+        return ok;
     }
 
-    std::optional<std::vector<Vector2>> Points(const Json& j, const std::string& path, std::size_t minCount) {
+    bool PositiveVec2(const Json& j, Vector2& out) {
+        Vector2 v;
+        if (!Vec2(j, v))
+            return false;
+        bool ok = true;
+        const float parts[2] = {v.x, v.y};
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (!(parts[i] > 0)) {
+                JsonReader::At at(r, i);
+                r.Fail("must be above 0, not " + FloatText(parts[i]));
+                ok = false;
+            }
+        }
+        if (ok)
+            out = v;
+        return ok;
+    }
+
+    bool Points(const Json& j, std::size_t minCount, std::vector<Vector2>& out) {
         if (!j.is_array()) {
-            Fail(path, std::string("expected an array of [x, y] points, got ") + TypeName(j));
-            return std::nullopt;
+            r.Fail("expected an array of [x, y] points, not " + JsonDescribe(j));
+            return false;
         }
         if (j.size() < minCount) {
-            Fail(path, "needs at least " + std::to_string(minCount) + (minCount == 1 ? " point" : " points") +
-                           ", got " + std::to_string(j.size()));
-            return std::nullopt;
+            r.Fail("needs at least " + std::to_string(minCount) + (minCount == 1 ? " point" : " points") +
+                   ", not " + std::to_string(j.size()));
+            return false;
         }
-        std::vector<Vector2> points;
-        points.reserve(j.size());
+        std::vector<Vector2> points(j.size());
         bool ok = true;
         for (std::size_t i = 0; i < j.size(); ++i) {
-            std::optional<Vector2> p = Vec2(j[i], Child(path, i));
-            if (p)
-                points.push_back(*p);
-            else
-                ok = false;
+            JsonReader::At at(r, i);
+            ok = Vec2(j[i], points[i]) && ok;
         }
-        return ok ? std::optional(std::move(points)) : std::nullopt;
-    }
-
-    std::optional<Color> ColorValue(const Json& j, const std::string& path) {
-        static const char* kForms = "a colour is \"#rrggbb\", \"#rrggbbaa\", [r, g, b] or [r, g, b, a]";
-        if (j.is_string()) {
-            const std::string& s = j.get_ref<const std::string&>();
-            bool shapeOk = (s.size() == 7 || s.size() == 9) && s[0] == '#';
-            std::uint32_t value = 0;
-            for (std::size_t i = 1; shapeOk && i < s.size(); ++i) {
-                int digit = HexDigitValue(s[i]);
-                if (digit < 0)
-                    shapeOk = false;
-                value = value * 16 + static_cast<std::uint32_t>(std::max(digit, 0));
-            }
-            if (!shapeOk) {
-                Fail(path, std::string(kForms) + ", got \"" + s + "\"");
-                return std::nullopt;
-            }
-            if (s.size() == 7)
-                return Color::FromRgb(value);
-            return Color::FromRgb(value >> 8, static_cast<float>(value & 0xff) / 255.0f);
-        }
-        if (j.is_array()) {
-            if (j.size() != 3 && j.size() != 4) {
-                Fail(path, std::string(kForms) + ", got an array of " + std::to_string(j.size()));
-                return std::nullopt;
-            }
-            float ch[4] = {1, 1, 1, 1};
-            bool ok = true;
-            for (std::size_t i = 0; i < j.size(); ++i) {
-                std::optional<float> v = Number(j[i], Child(path, i));
-                if (!v) {
-                    ok = false;
-                } else if (*v < 0 || *v > 1) {
-                    Fail(Child(path, i), "colour channels run from 0 to 1, got " + FloatText(*v));
-                    ok = false;
-                } else {
-                    ch[i] = *v;
-                }
-            }
-            if (!ok)
-                return std::nullopt;
-            return Color{ch[0], ch[1], ch[2], ch[3]};
-        }
-        Fail(path, std::string(kForms) + ", got " + TypeName(j));
-        return std::nullopt;
-    }
-
-    std::optional<bool> Bool(const Json& j, const std::string& path) {
-        if (!j.is_boolean()) {
-            Fail(path, std::string("expected true or false, got ") + TypeName(j));
-            return std::nullopt;
-        }
-        return j.get<bool>();
+        if (ok)
+            out = std::move(points);
+        return ok;
     }
 
     /// A polygon must enclose an area and its edges must not cross, or ear clipping has nothing sound to cut.
-    void CheckPolygon(const std::vector<Vector2>& pts, const std::string& path) {
+    void CheckPolygon(const std::vector<Vector2>& pts) {
         std::size_t n = pts.size();
         double area2 = 0, extent = 0;
         Vector2 lo = pts[0], hi = pts[0];
@@ -219,7 +129,7 @@ public:
         }
         extent = std::max(hi.x - lo.x, hi.y - lo.y);
         if (!(std::fabs(area2) > 1e-6 * extent * extent)) {
-            Fail(path, "the points enclose no area");
+            r.Fail("the points enclose no area");
             return;
         }
         auto orient = [](Vector2 a, Vector2 b, Vector2 c) {
@@ -233,42 +143,43 @@ public:
                     continue; // neighbours through the closing edge
                 Vector2 a = pts[i], b = pts[(i + 1) % n], c = pts[j], d = pts[(j + 1) % n];
                 if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
-                    Fail(path, "edge " + std::to_string(i) + " (points " + std::to_string(i) + " to " +
-                                   std::to_string((i + 1) % n) + ") crosses edge " + std::to_string(j) +
-                                   " (points " + std::to_string(j) + " to " + std::to_string((j + 1) % n) +
-                                   ")");
+                    r.Fail("edge " + std::to_string(i) + " (points " + std::to_string(i) + " to " +
+                           std::to_string((i + 1) % n) + ") crosses edge " + std::to_string(j) + " (points " +
+                           std::to_string(j) + " to " + std::to_string((j + 1) % n) + ")");
                     return;
                 }
             }
         }
     }
 
-    Shape ReadShape(const Json& j, const std::string& path) {
+    bool ReadShape(const Json& j, Shape& out) {
+        const std::size_t errorsBefore = r.ErrorCount();
         Shape shape;
         if (!j.is_object()) {
-            Fail(path, std::string("a shape is an object, got ") + TypeName(j));
-            return shape;
+            r.Fail("a shape is an object, not " + JsonDescribe(j));
+            return false;
         }
         auto kindIt = j.find("kind");
         if (kindIt == j.end()) {
-            Fail(path, "missing \"kind\"");
-            return shape;
+            r.Fail("missing \"kind\"");
+            return false;
         }
-        std::string kindPath = Child(path, "kind");
         const KindInfo* info = nullptr;
-        if (kindIt->is_string()) {
+        {
+            JsonReader::At at(r, "kind");
+            if (!kindIt->is_string()) {
+                r.Fail("expected a string, not " + JsonDescribe(*kindIt));
+                return false;
+            }
             const std::string& name = kindIt->get_ref<const std::string&>();
             for (const KindInfo& k : Kinds())
                 if (name == k.m_name)
                     info = &k;
             if (!info) {
-                Fail(kindPath,
-                     "unknown kind \"" + name + "\" (polygon, circle, ellipse, roundrect or polyline)");
-                return shape;
+                r.Fail("unknown kind " + JsonQuote(name) +
+                       " (polygon, circle, ellipse, roundrect or polyline)");
+                return false;
             }
-        } else {
-            Fail(kindPath, std::string("expected a string, got ") + TypeName(*kindIt));
-            return shape;
         }
         shape.m_kind = info->m_kind;
 
@@ -280,174 +191,155 @@ public:
             for (std::string_view k : info->m_keys)
                 if (k != "kind")
                     allowed += (allowed.empty() ? "" : ", ") + std::string(k);
-            Fail(Child(path, key),
-                 "unknown key \"" + key + "\" for a " + info->m_name + " (it takes " + allowed + ")");
+            r.FailAt(key, "unknown key " + JsonQuote(key) + " for a " + info->m_name + " (it takes " +
+                              allowed + ")");
         }
 
-        auto optional = [&](const char* key) -> const Json* {
-            auto f = j.find(key);
-            return f == j.end() ? nullptr : &*f;
-        };
-        auto required = [&](const char* key) -> const Json* {
-            const Json* v = optional(key);
-            if (!v)
-                Fail(path, std::string("a ") + info->m_name + " needs \"" + key + "\"");
-            return v;
+        auto required = [&](const char* key) {
+            if (j.contains(key))
+                return true;
+            r.Fail(std::string("a ") + info->m_name + " needs \"" + key + "\"");
+            return false;
         };
 
-        if (const Json* v = optional("fill"))
-            if (auto c = ColorValue(*v, Child(path, "fill")))
-                shape.m_fill = *c;
+        r.Optional(j, "fill", [&](const Json& v) { return r.Colour(v, shape.m_fill); });
         if (shape.m_kind != ShapeKind::Polyline) {
-            if (const Json* v = optional("filled"))
-                if (auto b = Bool(*v, Child(path, "filled")))
-                    shape.m_filled = *b;
-            if (const Json* v = optional("outline"))
-                if (auto c = ColorValue(*v, Child(path, "outline")))
-                    shape.m_outline = *c;
-            if (const Json* v = optional("outlineWidth")) {
-                std::string at = Child(path, "outlineWidth");
-                if (auto w = Number(*v, at)) {
-                    if (*w < 0)
-                        Fail(at, "must be 0 or more, got " + FloatText(*w));
-                    else
-                        shape.m_outlineWidth = *w;
+            r.Optional(j, "filled", [&](const Json& v) { return r.Bool(v, shape.m_filled); });
+            r.Optional(j, "outline", [&](const Json& v) { return r.Colour(v, shape.m_outline); });
+            r.Optional(j, "outlineWidth", [&](const Json& v) {
+                float w = 0;
+                if (!r.Number(v, w))
+                    return false;
+                if (w < 0) {
+                    r.Fail("must be 0 or more, not " + FloatText(w));
+                    return false;
                 }
-            }
+                shape.m_outlineWidth = w;
+                return true;
+            });
         }
         if (shape.m_kind == ShapeKind::Circle || shape.m_kind == ShapeKind::Ellipse ||
             shape.m_kind == ShapeKind::RoundRect)
-            if (const Json* v = optional("center"))
-                if (auto c = Vec2(*v, Child(path, "center")))
-                    shape.m_center = *c;
+            r.Optional(j, "center", [&](const Json& v) { return Vec2(v, shape.m_center); });
 
         switch (shape.m_kind) {
         case ShapeKind::Polygon:
-            if (const Json* v = required("points")) {
-                std::string at = Child(path, "points");
-                if (auto pts = Points(*v, at, 3)) {
-                    shape.m_points = std::move(*pts);
-                    CheckPolygon(shape.m_points, at);
-                }
-            }
+            if (required("points"))
+                r.Optional(j, "points", [&](const Json& v) {
+                    if (!Points(v, 3, shape.m_points))
+                        return false;
+                    CheckPolygon(shape.m_points);
+                    return true;
+                });
             break;
         case ShapeKind::Polyline:
-            if (const Json* v = required("points"))
-                if (auto pts = Points(*v, Child(path, "points"), 1))
-                    shape.m_points = std::move(*pts);
-            if (const Json* v = optional("width"))
-                if (auto w = Positive(*v, Child(path, "width")))
-                    shape.m_strokeWidth = *w;
+            if (required("points"))
+                r.Optional(j, "points", [&](const Json& v) { return Points(v, 1, shape.m_points); });
+            r.Optional(j, "width", [&](const Json& v) { return Positive(v, shape.m_strokeWidth); });
             break;
         case ShapeKind::Circle:
-            if (const Json* v = required("radius"))
-                if (auto r = Positive(*v, Child(path, "radius")))
-                    shape.m_radius = *r;
+            if (required("radius"))
+                r.Optional(j, "radius", [&](const Json& v) { return Positive(v, shape.m_radius); });
             break;
         case ShapeKind::Ellipse:
-            if (const Json* v = required("radii"))
-                if (auto r = PositiveVec2(*v, Child(path, "radii")))
-                    shape.m_radii = *r;
+            if (required("radii"))
+                r.Optional(j, "radii", [&](const Json& v) { return PositiveVec2(v, shape.m_radii); });
             break;
         case ShapeKind::RoundRect: {
             bool sizeOk = false;
-            if (const Json* v = required("size"))
-                if (auto s = PositiveVec2(*v, Child(path, "size"))) {
-                    shape.m_size = *s;
-                    sizeOk = true;
-                }
-            if (const Json* v = optional("corner")) {
-                std::string at = Child(path, "corner");
-                if (auto r = Number(*v, at)) {
-                    float most = std::min(shape.m_size.x, shape.m_size.y) * 0.5f;
-                    if (*r < 0)
-                        Fail(at, "must be 0 or more, got " + FloatText(*r));
-                    else if (sizeOk && *r > most)
-                        Fail(at, "must be at most half the shorter side (" + FloatText(most) + "), got " +
-                                     FloatText(*r));
-                    else
-                        shape.m_cornerRadius = *r;
-                }
-            } else if (sizeOk && shape.m_cornerRadius > std::min(shape.m_size.x, shape.m_size.y) * 0.5f) {
-                Fail(path, "the default \"corner\" of " + FloatText(shape.m_cornerRadius) +
-                               " is more than half the shorter side; give one");
+            if (required("size"))
+                sizeOk = r.Optional(j, "size", [&](const Json& v) { return PositiveVec2(v, shape.m_size); });
+            const float most = std::min(shape.m_size.x, shape.m_size.y) * 0.5f;
+            if (j.contains("corner")) {
+                r.Optional(j, "corner", [&](const Json& v) {
+                    float c = 0;
+                    if (!r.Number(v, c))
+                        return false;
+                    if (c < 0) {
+                        r.Fail("must be 0 or more, not " + FloatText(c));
+                        return false;
+                    }
+                    if (sizeOk && c > most) {
+                        r.Fail("must be at most half the shorter side (" + FloatText(most) + "), not " +
+                               FloatText(c));
+                        return false;
+                    }
+                    shape.m_cornerRadius = c;
+                    return true;
+                });
+            } else if (sizeOk && shape.m_cornerRadius > most) {
+                r.Fail("the default \"corner\" of " + FloatText(shape.m_cornerRadius) +
+                       " is more than half the shorter side; give one");
             }
             break;
         }
         }
-        return shape;
+        if (r.ErrorCount() != errorsBefore)
+            return false;
+        out = std::move(shape);
+        return true;
     }
 
-    std::vector<Shape> ReadShapes(const Json& j, const std::string& path, bool needOne) {
-        std::vector<Shape> shapes;
+    bool ReadShapes(const Json& j, bool needOne, std::vector<Shape>& out) {
         if (!j.is_array()) {
-            Fail(path, std::string("expected an array of shapes, got ") + TypeName(j));
-            return shapes;
+            r.Fail("expected an array of shapes, not " + JsonDescribe(j));
+            return false;
         }
-        if (needOne && j.empty())
-            Fail(path, "needs at least one shape");
-        shapes.reserve(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i)
-            shapes.push_back(ReadShape(j[i], Child(path, i)));
-        return shapes;
+        if (needOne && j.empty()) {
+            r.Fail("needs at least one shape");
+            return false;
+        }
+        std::vector<Shape> shapes(j.size());
+        bool ok = true;
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            JsonReader::At at(r, i);
+            ok = ReadShape(j[i], shapes[i]) && ok;
+        }
+        if (ok)
+            out = std::move(shapes);
+        return ok;
     }
 
-    VectorSprite ReadSprite(const Json& j, const std::string& path) {
+    bool ReadSprite(const Json& j, VectorSprite& out) {
+        const std::size_t errorsBefore = r.ErrorCount();
         VectorSprite sprite;
         if (!j.is_object()) {
-            Fail(path, std::string("a vector sprite is an object, got ") + TypeName(j));
-            return sprite;
+            r.Fail("a vector sprite is an object, not " + JsonDescribe(j));
+            return false;
         }
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "name" && it.key() != "shapes")
-                Fail(Child(path, it.key()),
-                     "unknown key \"" + it.key() + "\" for a vector sprite (it takes name, shapes)");
-        if (auto it = j.find("name"); it != j.end()) {
-            if (it->is_string())
-                sprite.m_name = it->get<std::string>();
-            else
-                Fail(Child(path, "name"), std::string("expected a string, got ") + TypeName(*it));
-        }
-        if (auto it = j.find("shapes"); it != j.end())
-            sprite.m_shapes = ReadShapes(*it, Child(path, "shapes"), true);
-        else
-            Fail(path, "a vector sprite needs \"shapes\"");
+                r.FailAt(it.key(), "unknown key " + JsonQuote(it.key()) +
+                                       " for a vector sprite (it takes name, shapes)");
+        r.Optional(j, "name", [&](const Json& v) { return r.String(v, sprite.m_name); });
+        if (!j.contains("shapes"))
+            r.Fail("a vector sprite needs \"shapes\"");
+        r.Optional(j, "shapes", [&](const Json& v) { return ReadShapes(v, true, sprite.m_shapes); });
+        if (r.ErrorCount() != errorsBefore)
+            return false;
         sprite.m_bounds = ComputeBounds(sprite.m_shapes);
-        return sprite;
+        out = std::move(sprite);
+        return true;
     }
+
+private:
+    JsonReader& r;
 };
 
-template <class T, class F> ShapeJsonResult<T> Read(std::string_view path, F&& read) {
-    Reader reader;
-    ShapeJsonResult<T> result;
-    try {
-        result.m_value = read(reader, std::string(path));
-    } catch (const nlohmann::json::exception& e) {
-        // every access above is checked first; this only turns a missed case into an error, never a throw
-        reader.Fail(std::string(path), std::string("unreadable value: ") + e.what());
-    }
-    result.m_errors = std::move(reader.m_errors);
-    return result;
-}
-
-Json NumberJson(float v) {
-    // the shortest text that reads back to the same float, so 0.1f is written 0.1 and not 0.10000000149
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    double d = 0;
-    std::from_chars(buf, res.ptr, d);
-    return d;
+template <class T, class F> Result<T> ReadWhole(std::string source, F&& read) {
+    JsonReader reader(std::move(source));
+    T value{};
+    ShapeReader shapes(reader);
+    if (!read(shapes, value) || reader.HasErrors())
+        return reader.TakeFailure();
+    return value;
 }
 
 Json Vec2Json(Vector2 v) {
-    return Json::array({NumberJson(v.x), NumberJson(v.y)});
+    return Json::array({FloatJson(v.x), FloatJson(v.y)});
 }
 
 } // namespace
-
-std::string ShapeJsonError::ToString() const {
-    return (m_path.empty() ? std::string("/") : m_path) + ": " + m_message;
-}
 
 const char* ShapeKindName(ShapeKind kind) {
     for (const KindInfo& k : Kinds())
@@ -456,46 +348,49 @@ const char* ShapeKindName(ShapeKind kind) {
     return "polygon";
 }
 
-ShapeJsonResult<Shape> ShapeFromJson(const nlohmann::json& json, std::string_view path) {
-    return Read<Shape>(path, [&](Reader& r, const std::string& p) { return r.ReadShape(json, p); });
+bool ReadShape(JsonReader& reader, const Json& json, Shape& out) {
+    return ShapeReader(reader).ReadShape(json, out);
 }
 
-ShapeJsonResult<std::vector<Shape>> ShapesFromJson(const nlohmann::json& json, std::string_view path) {
-    return Read<std::vector<Shape>>(
-        path, [&](Reader& r, const std::string& p) { return r.ReadShapes(json, p, false); });
+bool ReadShapes(JsonReader& reader, const Json& json, std::vector<Shape>& out) {
+    return ShapeReader(reader).ReadShapes(json, false, out);
 }
 
-ShapeJsonResult<VectorSprite> VectorSpriteFromJson(const nlohmann::json& json, std::string_view path) {
-    return Read<VectorSprite>(path, [&](Reader& r, const std::string& p) { return r.ReadSprite(json, p); });
+bool ReadVectorSprite(JsonReader& reader, const Json& json, VectorSprite& out) {
+    return ShapeReader(reader).ReadSprite(json, out);
 }
 
-ShapeJsonResult<Color> ColorFromJson(const nlohmann::json& json, std::string_view path) {
-    return Read<Color>(
-        path, [&](Reader& r, const std::string& p) { return r.ColorValue(json, p).value_or(Color{}); });
+Result<Shape> ShapeFromJson(const Json& json, std::string source) {
+    return ReadWhole<Shape>(std::move(source),
+                            [&](ShapeReader& r, Shape& out) { return r.ReadShape(json, out); });
 }
 
-nlohmann::json ColorToJson(Color color) {
-    const float ch[4] = {color.r, color.g, color.b, color.a};
-    bool whole = true;
-    std::uint32_t value = 0;
-    for (float c : ch) {
-        float scaled = c * 255.0f;
-        float rounded = std::round(scaled);
-        // a channel read from hex comes back as k / 255 exactly, so it must read back to the same float
-        whole = whole && c >= 0 && c <= 1 && static_cast<float>(rounded) / 255.0f == c;
-        value = value * 256 + static_cast<std::uint32_t>(std::clamp(rounded, 0.0f, 255.0f));
-    }
-    if (!whole)
-        return Json::array(
-            {NumberJson(color.r), NumberJson(color.g), NumberJson(color.b), NumberJson(color.a)});
-    static const char* kHex = "0123456789abcdef";
-    int digits = color.a == 1 ? 6 : 8;
-    if (digits == 6)
-        value >>= 8;
-    std::string text(static_cast<std::size_t>(digits + 1), '#');
-    for (int i = digits; i >= 1; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = kHex[value & 0xf];
-    return text;
+Result<std::vector<Shape>> ShapesFromJson(const Json& json, std::string source) {
+    return ReadWhole<std::vector<Shape>>(std::move(source), [&](ShapeReader& r, std::vector<Shape>& out) {
+        return r.ReadShapes(json, false, out);
+    });
+}
+
+Result<VectorSprite> VectorSpriteFromJson(const Json& json, std::string source) {
+    return ReadWhole<VectorSprite>(
+        std::move(source), [&](ShapeReader& r, VectorSprite& out) { return r.ReadSprite(json, out); });
+}
+
+Result<VectorSprite> ParseVectorSprite(std::string_view text, std::string source) {
+    JsonReader reader(std::move(source));
+    std::optional<Json> doc = reader.Parse(text);
+    VectorSprite sprite;
+    if (!doc || !ShapeReader(reader).ReadSprite(*doc, sprite))
+        return reader.TakeFailure();
+    return sprite;
+}
+
+Result<Color> ColorFromJson(const Json& json, std::string source) {
+    JsonReader reader(std::move(source));
+    Color colour;
+    if (!reader.Colour(json, colour))
+        return reader.TakeFailure();
+    return colour;
 }
 
 nlohmann::json ShapeToJson(const Shape& shape) {
@@ -509,12 +404,12 @@ nlohmann::json ShapeToJson(const Shape& shape) {
             points.push_back(Vec2Json(p));
         j["points"] = std::move(points);
         if (shape.m_kind == ShapeKind::Polyline)
-            j["width"] = NumberJson(shape.m_strokeWidth);
+            j["width"] = FloatJson(shape.m_strokeWidth);
         break;
     }
     case ShapeKind::Circle:
         j["center"] = Vec2Json(shape.m_center);
-        j["radius"] = NumberJson(shape.m_radius);
+        j["radius"] = FloatJson(shape.m_radius);
         break;
     case ShapeKind::Ellipse:
         j["center"] = Vec2Json(shape.m_center);
@@ -523,7 +418,7 @@ nlohmann::json ShapeToJson(const Shape& shape) {
     case ShapeKind::RoundRect:
         j["center"] = Vec2Json(shape.m_center);
         j["size"] = Vec2Json(shape.m_size);
-        j["corner"] = NumberJson(shape.m_cornerRadius);
+        j["corner"] = FloatJson(shape.m_cornerRadius);
         break;
     }
     j["fill"] = ColorToJson(shape.m_fill);
@@ -533,7 +428,7 @@ nlohmann::json ShapeToJson(const Shape& shape) {
         if (shape.m_outlineWidth != 0 || shape.m_outline != Color::Black())
             j["outline"] = ColorToJson(shape.m_outline);
         if (shape.m_outlineWidth != 0)
-            j["outlineWidth"] = NumberJson(shape.m_outlineWidth);
+            j["outlineWidth"] = FloatJson(shape.m_outlineWidth);
     }
     return j;
 }

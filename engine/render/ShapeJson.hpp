@@ -25,10 +25,13 @@
 // A vector sprite is { "name": "door", "shapes": [ <shape>, ... ] }: "name" optional, at least one shape.
 // Its bounds are computed from the shapes, never read.
 //
-// Errors name the place as a JSON pointer ("/shapes/2/radius"), prefixed by the path the caller gives for
-// where the value sits in its file. Reading never throws; it returns every error it found.
+// Everything is read through a JsonReader: errors are "source: /shapes/2/radius: message", a sprite file
+// with a key repeated in one object is refused like any other document, and reading never throws; it
+// reports every error it found.
 
+#include "engine/core/JsonReader.hpp"
 #include "engine/core/Math.hpp"
+#include "engine/core/Result.hpp"
 #include "engine/render/Shape.hpp"
 
 #include <nlohmann/json.hpp>
@@ -39,50 +42,29 @@
 
 namespace eng {
 
-struct ShapeJsonError {
-    /// JSON pointer of the offending value; empty for the value passed in itself.
-    std::string m_path;
-    std::string m_message;
-    /// "path: message", with "/" standing for an empty path.
-    std::string ToString() const;
-};
-
-/// What a read gives back: m_value is only meaningful when Ok().
-template <class T> struct [[nodiscard]] ShapeJsonResult {
-    T m_value{};
-    std::vector<ShapeJsonError> m_errors;
-
-    bool Ok() const { return m_errors.empty(); }
-    /// Every error on its own line, for logs and tool output.
-    std::string ErrorText() const {
-        std::string text;
-        for (const ShapeJsonError& e : m_errors) {
-            if (!text.empty())
-                text += '\n';
-            text += e.ToString();
-        }
-        return text;
-    }
-};
-
-/// `path` is where `json` sits in its document, so that errors point into the whole file.
-[[nodiscard]] ShapeJsonResult<Shape> ShapeFromJson(const nlohmann::json& json, std::string_view path = "");
+/// Readers for a value inside a larger document: each reports at `reader`'s current place, says whether
+/// the value was usable and leaves `out` alone when it was not.
+bool ReadShape(JsonReader& reader, const nlohmann::json& json, Shape& out);
 /// An array of shapes, drawn in order.
-[[nodiscard]] ShapeJsonResult<std::vector<Shape>> ShapesFromJson(const nlohmann::json& json,
-                                                                 std::string_view path = "");
+bool ReadShapes(JsonReader& reader, const nlohmann::json& json, std::vector<Shape>& out);
 /// A sprite with its bounds computed from its shapes.
-[[nodiscard]] ShapeJsonResult<VectorSprite> VectorSpriteFromJson(const nlohmann::json& json,
-                                                                 std::string_view path = "");
-/// A colour in any of the forms above.
-[[nodiscard]] ShapeJsonResult<Color> ColorFromJson(const nlohmann::json& json, std::string_view path = "");
+bool ReadVectorSprite(JsonReader& reader, const nlohmann::json& json, VectorSprite& out);
+
+/// The same for a whole value; `source` (a file name, or empty) starts every error.
+[[nodiscard]] Result<Shape> ShapeFromJson(const nlohmann::json& json, std::string source = "");
+[[nodiscard]] Result<std::vector<Shape>> ShapesFromJson(const nlohmann::json& json, std::string source = "");
+[[nodiscard]] Result<VectorSprite> VectorSpriteFromJson(const nlohmann::json& json, std::string source = "");
+/// A colour in any of the forms above (JsonReader::Colour).
+[[nodiscard]] Result<Color> ColorFromJson(const nlohmann::json& json, std::string source = "");
+/// A sprite file's text: parsed strictly, then read.
+[[nodiscard]] Result<VectorSprite> ParseVectorSprite(std::string_view text, std::string source);
 
 /// The shape in the format above, with only the keys its kind takes; keys at their default are left out
 /// where the format allows. Numbers are written in their shortest form that reads back to the same float.
 nlohmann::json ShapeToJson(const Shape& shape);
 nlohmann::json ShapesToJson(const std::vector<Shape>& shapes);
 nlohmann::json VectorSpriteToJson(const VectorSprite& sprite);
-/// "#rrggbb" or "#rrggbbaa" when every channel is a whole number of 255ths, else [r, g, b, a].
-nlohmann::json ColorToJson(Color color);
+// Colours are written by ColorToJson (engine/core/JsonReader.hpp): exactly, so they read back the same.
 
 /// The "kind" name of a shape kind ("polygon", "circle", "ellipse", "roundrect", "polyline").
 const char* ShapeKindName(ShapeKind kind);

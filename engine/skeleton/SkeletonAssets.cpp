@@ -20,14 +20,14 @@ SkeletonDataResult LoadSkeletonAsset(const IFileSource& files, std::string_view 
 
 void RegisterSkeletonAssets() {
     AssetTypes::Register<SkeletonData>(
-        "skeleton",
-        [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const SkeletonData> {
+        "skeleton", [](const AssetRequest& request) -> Result<std::shared_ptr<const SkeletonData>> {
             SkeletonDataResult result = LoadSkeletonAsset(request.m_files, request.m_name);
             if (!result) {
                 // the template loader reports one line per asset; every fault of the file goes on it
+                std::string error;
                 for (const std::string& line : result.m_errors)
                     error += (error.empty() ? "" : "; ") + line;
-                return nullptr;
+                return Fail(error);
             }
             return result.m_data;
         });

@@ -63,14 +63,7 @@ private:
 
     // ---- small readers: each reports at the value's own path and says whether the value was usable ----
 
-    bool ColorValue(const Json& j, Color& out) {
-        auto color = ColorFromJson(j, Where());
-        for (const ShapeJsonError& e : color.m_errors)
-            AddError(e.ToString());
-        if (color.Ok())
-            out = color.m_value;
-        return color.Ok();
-    }
+    bool ColorValue(const Json& j, Color& out) { return Colour(j, out); }
     bool OptionalColor(const Json& obj, const char* key, Color& out) {
         return Optional(obj, key, [&](const Json& j) { return ColorValue(j, out); });
     }
@@ -279,13 +272,7 @@ private:
         out = Affine2::FromTrs(position, rotation, scale);
     }
 
-    void ReadShapes(const Json& list, std::vector<Shape>& out) {
-        auto shapes = ShapesFromJson(list, Where());
-        for (const ShapeJsonError& e : shapes.m_errors)
-            AddError(e.ToString());
-        if (shapes.Ok())
-            out = std::move(shapes.m_value);
-    }
+    void ReadShapes(const Json& list, std::vector<Shape>& out) { eng::ReadShapes(*this, list, out); }
 
     /// A slot's setup attachment must exist in some skin, or the slot could never show it.
     void CheckSetupAttachments() {

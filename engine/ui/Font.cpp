@@ -6,29 +6,21 @@
 
 namespace eng {
 
-std::shared_ptr<const Font> Font::FromBytes(std::string bytes, std::string name, std::string& error) {
-    if (bytes.empty()) {
-        error = name + ": the font file is empty";
-        return nullptr;
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        error = name + ": the font file is too large";
-        return nullptr;
-    }
+Result<std::shared_ptr<const Font>> Font::FromBytes(std::string bytes, std::string name) {
+    if (bytes.empty())
+        return Fail(name + ": the font file is empty");
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return Fail(name + ": the font file is too large");
     // SDL_ttf counts its initialisations; every Font holds one until it goes
-    if (TTF_Init() != 0) {
-        error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
-        return nullptr;
-    }
+    if (TTF_Init() != 0)
+        return Fail(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     std::shared_ptr<Font> font(new Font(std::move(bytes), std::move(name)));
     // a trial opening, so that bad bytes are the loader's error rather than a log line at the first draw
     TTF_Font* trial = font->Open(16, 0);
-    if (!trial) {
-        error = font->m_name + ": not a font that SDL_ttf can read (" + TTF_GetError() + ")";
-        return nullptr;
-    }
+    if (!trial)
+        return Fail(font->m_name + ": not a font that SDL_ttf can read (" + TTF_GetError() + ")");
     font->m_open.emplace(std::make_pair(16, 0), trial);
-    return font;
+    return std::shared_ptr<const Font>(std::move(font));
 }
 
 Font::~Font() {

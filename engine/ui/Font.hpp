@@ -6,6 +6,8 @@
 // SDL_ttf needs no display: measuring and rasterising work headless. Frame thread only (SDL_ttf is not
 // thread-safe), loading included.
 
+#include "engine/core/Result.hpp"
+
 #include <SDL_ttf.h>
 
 #include <map>
@@ -18,10 +20,9 @@ namespace eng {
 
 class Font {
 public:
-    /// A font from the bytes of a TrueType file; `name` says where it came from in messages. Null with the
-    /// reason in `error` when SDL_ttf cannot start or the bytes are not a font it can read.
-    [[nodiscard]] static std::shared_ptr<const Font> FromBytes(std::string bytes, std::string name,
-                                                               std::string& error);
+    /// A font from the bytes of a TrueType file; `name` says where it came from in messages. Fails when
+    /// SDL_ttf cannot start or the bytes are not a font it can read.
+    static Result<std::shared_ptr<const Font>> FromBytes(std::string bytes, std::string name);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;

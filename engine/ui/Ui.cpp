@@ -19,13 +19,11 @@ void RegisterUiTypes() {
 
 void RegisterUiAssets() {
     AssetTypes::Register<Font>(
-        "font", [](const AssetRequest& request, std::string& error) -> std::shared_ptr<const Font> {
+        "font", [](const AssetRequest& request) -> Result<std::shared_ptr<const Font>> {
             std::optional<std::string> bytes = request.m_files.Read(request.m_name);
-            if (!bytes) {
-                error = "no file " + request.m_files.Describe(request.m_name);
-                return nullptr;
-            }
-            return Font::FromBytes(std::move(*bytes), request.m_files.Describe(request.m_name), error);
+            if (!bytes)
+                return Fail("no file " + request.m_files.Describe(request.m_name));
+            return Font::FromBytes(std::move(*bytes), request.m_files.Describe(request.m_name));
         });
 }
 

@@ -228,16 +228,16 @@ int main(int argc, char** argv) {
 
     RegisterUiAssets();
     AssetStore fonts{std::filesystem::path(kFontFolder)};
-    AssetResult<Font> font = fonts.LoadAsset<Font>("DejaVuSans.ttf");
+    auto font = fonts.LoadAsset<Font>("DejaVuSans.ttf");
     if (!font.Ok()) {
-        std::fprintf(stderr, "ui_demo: %s\n", font.m_error.c_str());
+        std::fprintf(stderr, "ui_demo: %s\n", font.ErrorText().c_str());
         return 1;
     }
 
     if (!png.empty()) {
         World world;
         Screen::SetSize(width, height);
-        BuildScreen(world, font.m_asset);
+        BuildScreen(world, font.Value());
         world.StepFrames(2);
         std::string error;
         if (!RenderSceneToPng(world, png, width, height, error)) {
@@ -260,6 +260,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui_demo: %s\n", error.c_str());
         return 1;
     }
-    BuildScreen(app.GetWorld(), font.m_asset);
+    BuildScreen(app.GetWorld(), font.Value());
     return app.Run();
 }

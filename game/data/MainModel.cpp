@@ -51,8 +51,8 @@ bool MayWrite(std::string_view what) {
 }
 
 void Flush(std::string_view what) {
-    if (auto r = Store().Flush(); !r.ok)
-        eng::Log::Error(what, " could not be saved: ", r.message);
+    if (auto r = Store().Flush(); !r)
+        eng::Log::Error(what, " could not be saved: ", r.ErrorText());
 }
 
 } // namespace

@@ -15,18 +15,18 @@ std::unique_ptr<LevelStage> LevelStage::Create(eng::AssetStore& store, std::stri
         error = root.ErrorText();
         return nullptr;
     }
-    stage->m_root = root.m_object;
+    stage->m_root = *root;
     auto config = store.Instantiate("config/game-config");
     if (!config.Ok()) {
         error = config.ErrorText();
         return nullptr;
     }
-    stage->m_config = config.m_object->GetComponent<ConfigLoader>();
+    stage->m_config = (*config)->GetComponent<ConfigLoader>();
     if (!stage->m_config) {
         error = "config/game-config: the template has no ConfigLoader";
         return nullptr;
     }
-    eng::Transform* holder = root.m_object->GetTransform().Find("level");
+    eng::Transform* holder = (*root)->GetTransform().Find("level");
     if (!holder) {
         error = "stage: the template has no child named \"level\" to hold the level";
         return nullptr;
@@ -84,7 +84,7 @@ bool LevelStage::LoadTemplate(const std::string& templateName, std::string& erro
         error = result.ErrorText();
         return false;
     }
-    return Place(*result.m_root, error);
+    return Place(**result, error);
 }
 
 } // namespace loo

@@ -16,8 +16,8 @@ TEST_F(ToolStore, AWonLevelKeepsEveryStoredValueAndAddsItsPoints) {
     std::filesystem::create_directories(data);
     {
         auto opened = PrefStore::Open(data);
-        ASSERT_TRUE(opened.ok) << opened.message;
-        PrefStore& store = opened.store;
+        ASSERT_TRUE(opened.LoadStatus().Ok()) << opened.LoadStatus().ErrorText();
+        PrefStore& store = opened;
         store.SetInt("player-point", 40);
         store.SetString("player-collection", "robot");
         store.SetString("current-skin-boy", "3");
@@ -37,8 +37,8 @@ TEST_F(ToolStore, AWonLevelKeepsEveryStoredValueAndAddsItsPoints) {
     ASSERT_NE(run.m_out.find("\"outcome\":\"win\""), std::string::npos) << run.m_out << run.m_err;
 
     auto reopened = PrefStore::Open(data);
-    ASSERT_TRUE(reopened.ok) << reopened.message;
-    const PrefStore& store = reopened.store;
+    ASSERT_TRUE(reopened.LoadStatus().Ok()) << reopened.LoadStatus().ErrorText();
+    const PrefStore& store = reopened;
     EXPECT_GT(store.GetInt("player-point"), 40);
     EXPECT_EQ(store.GetString("player-collection"), "robot");
     EXPECT_EQ(store.GetString("current-skin-boy"), "3");

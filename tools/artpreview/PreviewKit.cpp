@@ -35,20 +35,15 @@ SpriteSet LoadSprites(const std::string& folder, std::span<const char* const> na
         }
         std::stringstream text;
         text << in.rdbuf();
-        nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
-        if (json.is_discarded()) {
-            problems.Add(path + ": not valid JSON");
+        Result<VectorSprite> sprite = ParseVectorSprite(text.str(), path);
+        if (!sprite) {
+            for (const std::string& e : sprite.Errors())
+                problems.Add(e);
             continue;
         }
-        ShapeJsonResult<VectorSprite> sprite = VectorSpriteFromJson(json);
-        if (!sprite.Ok()) {
-            for (const ShapeJsonError& e : sprite.m_errors)
-                problems.Add(path + ": " + e.ToString());
-            continue;
-        }
-        if (sprite.m_value.m_name != name)
+        if (sprite->m_name != name)
             problems.Add(path + ": /name: expected \"" + std::string(name) + "\"");
-        sprites.emplace(name, std::move(sprite.m_value));
+        sprites.emplace(name, sprite.TakeValue());
     }
     return sprites;
 }

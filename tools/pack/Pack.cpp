@@ -71,10 +71,14 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
             errors = SplitLines(built.m_error);
         }
         pack.m_scene = sceneFile;
+        if (content->Exists(std::string(kCatalogue) + ".json")) {
+            eng::TemplateResult catalogue = store.LoadTemplate(kCatalogue);
+            errors.insert(errors.end(), catalogue.m_errors.begin(), catalogue.m_errors.end());
+        }
     } else {
         for (const char* dir : {"levels", "prototypes", "config"}) {
-            eng::ValidationReport report = store.ValidateAll(dir);
-            errors.insert(errors.end(), report.m_errors.begin(), report.m_errors.end());
+            eng::Result<int> report = store.ValidateAll(dir);
+            errors.insert(errors.end(), report.Errors().begin(), report.Errors().end());
         }
     }
     if (!errors.empty())

@@ -6,8 +6,10 @@
 // file it reads, so the scene's templates, their prototypes and prefabs (the levels of the configuration
 // among them), sprites, skeletons, clips and fonts come along by themselves, and a new template needs no
 // edit here. Every clip and font of the content goes in too. While the content has no main scene yet, the
-// templates of levels/, prototypes/ and config/ stand in for it. Any template error (an unknown component,
-// field or reference) stops the pack; its message names the file and the JSON path.
+// templates of levels/, prototypes/ and config/ stand in for it. The level catalogue (the configuration
+// template) is packed with what it names even when no scene refers to it: its holder may sit in the plain
+// loading scene, but the levels are the game's content. Any template error (an unknown component, field or
+// reference) stops the pack; its message names the file and the JSON path.
 
 #include "engine/assets/Assets.hpp"
 #include "engine/bundle/Bundle.hpp"
@@ -22,6 +24,8 @@ namespace loo::tools {
 
 /// The main scene of the game, as a content name.
 inline constexpr const char* kMainScene = "scenes/main";
+/// The configuration template with the level catalogue.
+inline constexpr const char* kCatalogue = "config/game-config";
 
 struct PackContents {
     eng::BundleWriter m_writer;

@@ -15,9 +15,9 @@ eng::Status CreateRunServices(eng::AssetStore& store) {
     for (const char* name : {"prototypes/sound-manager"}) {
         auto made = store.Instantiate(name);
         if (!made.Ok())
-            errors.insert(errors.end(), made.m_errors.begin(), made.m_errors.end());
+            errors.insert(errors.end(), made.Errors().begin(), made.Errors().end());
         else
-            eng::DontDestroyOnLoad(made.m_object);
+            eng::DontDestroyOnLoad(made.Value());
     }
     if (!errors.empty())
         return eng::Fail(std::move(errors));

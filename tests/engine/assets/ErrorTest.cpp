@@ -19,12 +19,12 @@ struct Case {
 
 // each file is "game/t/<index>.json"; the fixture content is there too, for prototypes, prefabs and sprites
 const Case kCases[] = {
-    {"invalid JSON", "{\n  \"name\": \"x\",\n  \"tag\": \n}\n", nullptr, "line 4, column 1: invalid JSON"},
+    {"invalid JSON", "{\n  \"name\": \"x\",\n  \"tag\": \n}\n", nullptr, "line 4, column 1: not valid JSON"},
     {"not an object", "[1, 2]", "/", "expected an object entry"},
     {"repeated key", R"({"components": [{"type": "Walker", "fields": {"m_speed": 1, "m_speed": 2}}]})",
-     "/components/0/fields/m_speed", "the key is repeated in its object"},
+     "/components/0/fields/m_speed", "key repeated in the same object"},
     {"repeated key in a list", R"({"children": [{}, {"name": "a", "name": "b"}]})", "/children/1/name",
-     "the key is repeated"},
+     "key repeated in the same object"},
     {"unknown top-level key", R"({"name": "x", "colour": "red"})", "/colour", "unknown key"},
     {"unknown component type", R"({"components": [{"type": "Nope"}]})", "/components/0/type",
      "unknown component type \"Nope\""},
@@ -43,7 +43,7 @@ const Case kCases[] = {
     {"unknown enum member", R"({"components": [{"type": "Walker", "fields": {"m_mood": "Furious"}}]})",
      "/components/0/fields/m_mood", "unknown value \"Furious\""},
     {"bad colour", R"({"components": [{"type": "Walker", "fields": {"m_tint": "#12"}}]})",
-     "/components/0/fields/m_tint", "expected a colour"},
+     "/components/0/fields/m_tint", "a colour is"},
     {"struct in a list", R"({"components": [{"type": "Walker", "fields": {"m_stops": [{"m_point": [1]}]}}]})",
      "/components/0/fields/m_stops/0/m_point", "expected [x, y]"},
     {"unknown struct field",
@@ -160,13 +160,13 @@ TEST_F(Malformed, EachTemplateNamesItsFileAndThePlaceOfTheProblem) {
         const Case& c = kCases[i];
         const std::string name = "t/" + std::to_string(i);
         ASSERT_TRUE(m_files->Add(name + ".json", c.m_text));
-        TemplateResult loaded = m_store->LoadTemplate(name);
+        auto loaded = m_store->LoadTemplate(name);
         EXPECT_FALSE(loaded.Ok()) << c.m_what;
         const std::string prefix =
             "game/" + name + ".json: " + (c.m_path ? std::string(c.m_path) + ": " : "");
-        EXPECT_TRUE(HasError(loaded.m_errors, prefix, c.m_message))
+        EXPECT_TRUE(HasError(loaded.Errors(), prefix, c.m_message))
             << c.m_what << ": wanted \"" << prefix << "..." << c.m_message << "\", got"
-            << Describe(loaded.m_errors);
+            << Describe(loaded.Errors());
     }
 }
 
@@ -176,27 +176,27 @@ TEST_F(Malformed, EveryErrorOfAFileIsReportedNotJustTheFirst) {
         "components": [{"type": "Nope"}, {"type": "Walker", "fields": {"m_speed": true, "m_label": 3}}],
         "children": [{"components": [{"type": "Walker", "fields": {"m_home": {"ref": "ghost"}}}]}]
     })"));
-    TemplateResult loaded = m_store->LoadTemplate("levels/many");
+    auto loaded = m_store->LoadTemplate("levels/many");
     ASSERT_FALSE(loaded.Ok());
     const std::string file = "game/levels/many.json: ";
-    EXPECT_TRUE(HasError(loaded.m_errors, file + "/layer: ", "0 to 31")) << Describe(loaded.m_errors);
-    EXPECT_TRUE(HasError(loaded.m_errors, file + "/components/0/type: ", "Nope"))
-        << Describe(loaded.m_errors);
-    EXPECT_TRUE(HasError(loaded.m_errors, file + "/components/1/fields/m_speed: ", "number"));
-    EXPECT_TRUE(HasError(loaded.m_errors, file + "/components/1/fields/m_label: ", "string"));
-    EXPECT_TRUE(HasError(loaded.m_errors, file + "/children/0/components/0/fields/m_home: ", "dangling"));
-    EXPECT_EQ(loaded.m_errors.size(), 5u) << Describe(loaded.m_errors);
+    EXPECT_TRUE(HasError(loaded.Errors(), file + "/layer: ", "0 to 31")) << Describe(loaded.Errors());
+    EXPECT_TRUE(HasError(loaded.Errors(), file + "/components/0/type: ", "Nope"))
+        << Describe(loaded.Errors());
+    EXPECT_TRUE(HasError(loaded.Errors(), file + "/components/1/fields/m_speed: ", "number"));
+    EXPECT_TRUE(HasError(loaded.Errors(), file + "/components/1/fields/m_label: ", "string"));
+    EXPECT_TRUE(HasError(loaded.Errors(), file + "/children/0/components/0/fields/m_home: ", "dangling"));
+    EXPECT_EQ(loaded.Errors().size(), 5u) << Describe(loaded.Errors());
 }
 
 TEST_F(Malformed, ABrokenPrototypeIsReportedWithItsOwnErrors) {
     ASSERT_TRUE(m_files->Add("prototypes/bad.json", R"({"components": [{"type": "Nope"}]})"));
     ASSERT_TRUE(m_files->Add("levels/uses.json", R"({"children": [{"prototype": "prototypes/bad"}]})"));
-    TemplateResult loaded = m_store->LoadTemplate("levels/uses");
+    auto loaded = m_store->LoadTemplate("levels/uses");
     ASSERT_FALSE(loaded.Ok());
-    EXPECT_TRUE(HasError(loaded.m_errors, "game/levels/uses.json: /children/0/prototype: ",
+    EXPECT_TRUE(HasError(loaded.Errors(), "game/levels/uses.json: /children/0/prototype: ",
                          "prototype \"prototypes/bad\" did not load"))
-        << Describe(loaded.m_errors);
-    EXPECT_TRUE(HasError(loaded.m_errors, "game/prototypes/bad.json: /components/0/type: ", "Nope"));
+        << Describe(loaded.Errors());
+    EXPECT_TRUE(HasError(loaded.Errors(), "game/prototypes/bad.json: /components/0/type: ", "Nope"));
 }
 
 TEST_F(Malformed, CyclesOfPrototypesAndPrefabsAreErrors) {
@@ -208,20 +208,20 @@ TEST_F(Malformed, CyclesOfPrototypesAndPrefabsAreErrors) {
     ASSERT_TRUE(m_files->Add(
         "c/q.json", R"({"components": [{"type": "Walker", "fields": {"m_effect": {"prefab": "c/p"}}}]})"));
 
-    TemplateResult a = m_store->LoadTemplate("c/a");
+    auto a = m_store->LoadTemplate("c/a");
     ASSERT_FALSE(a.Ok());
-    EXPECT_TRUE(HasError(a.m_errors,
+    EXPECT_TRUE(HasError(a.Errors(),
                          "game/c/b.json: /children/0/prototype: ", "cycle: \"c/a\" -> \"c/b\" -> \"c/a\""))
-        << Describe(a.m_errors);
-    EXPECT_TRUE(HasError(a.m_errors, "game/c/a.json: /prototype: ", "did not load"));
+        << Describe(a.Errors());
+    EXPECT_TRUE(HasError(a.Errors(), "game/c/a.json: /prototype: ", "did not load"));
 
-    TemplateResult self = m_store->LoadTemplate("c/self");
-    EXPECT_TRUE(HasError(self.m_errors, "game/c/self.json: /children/0/prototype: ", "cycle"))
-        << Describe(self.m_errors);
+    auto self = m_store->LoadTemplate("c/self");
+    EXPECT_TRUE(HasError(self.Errors(), "game/c/self.json: /children/0/prototype: ", "cycle"))
+        << Describe(self.Errors());
 
-    TemplateResult p = m_store->LoadTemplate("c/p");
-    EXPECT_TRUE(HasError(p.m_errors, "game/c/q.json: /components/0/fields/m_effect/prefab: ", "cycle"))
-        << Describe(p.m_errors);
+    auto p = m_store->LoadTemplate("c/p");
+    EXPECT_TRUE(HasError(p.Errors(), "game/c/q.json: /components/0/fields/m_effect/prefab: ", "cycle"))
+        << Describe(p.Errors());
 }
 
 TEST_F(Malformed, GarbageNeverCrashesAndAlwaysNamesTheFile) {
@@ -254,14 +254,14 @@ TEST_F(Malformed, GarbageNeverCrashesAndAlwaysNamesTheFile) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string name = "g/" + std::to_string(i);
         ASSERT_TRUE(m_files->Add(name + ".json", inputs[i]));
-        TemplateResult loaded = m_store->LoadTemplate(name);
+        auto loaded = m_store->LoadTemplate(name);
         if (loaded.Ok())
             continue;
         ++failed;
-        ASSERT_FALSE(loaded.m_errors.empty()) << "input " << i;
-        EXPECT_EQ(loaded.m_errors.front().rfind("game/" + name + ".json: ", 0), 0u)
-            << "input " << i << ":" << Describe(loaded.m_errors);
-        for (auto& e : loaded.m_errors)
+        ASSERT_FALSE(loaded.Errors().empty()) << "input " << i;
+        EXPECT_EQ(loaded.Errors().front().rfind("game/" + name + ".json: ", 0), 0u)
+            << "input " << i << ":" << Describe(loaded.Errors());
+        for (auto& e : loaded.Errors())
             EXPECT_EQ(e.find('\n'), std::string::npos) << "input " << i << ": " << e;
     }
     // random bytes, cut files and the nesting bombs can never load
@@ -276,10 +276,10 @@ TEST(ContentPaths, UnsafeNamesAreRefused) {
                             "levels/",   "levels/street\n", "levels/./street", ".."};
     for (const char* name : unsafe) {
         EXPECT_FALSE(CheckContentPath(name).empty()) << Json(name).dump();
-        TemplateResult loaded = store.LoadTemplate(name);
+        auto loaded = store.LoadTemplate(name);
         EXPECT_FALSE(loaded.Ok()) << Json(name).dump();
-        ASSERT_EQ(loaded.m_errors.size(), 1u);
-        EXPECT_EQ(loaded.m_errors[0].rfind("template ", 0), 0u) << loaded.m_errors[0];
+        ASSERT_EQ(loaded.Errors().size(), 1u);
+        EXPECT_EQ(loaded.Errors()[0].rfind("template ", 0), 0u) << loaded.Errors()[0];
     }
     for (const char* safe : {"levels/street", "a", "a/b.c/d", "x..y", ".hidden"})
         EXPECT_EQ(CheckContentPath(safe), "") << safe;
@@ -317,25 +317,24 @@ TEST_F(Malformed, ValidateAllReportsEveryBrokenTemplateAndScene) {
     ASSERT_TRUE(m_files->Add("check/scene.json", R"({"roots": [{"name": "A"}, {"layer": 99}]})"));
     ASSERT_TRUE(m_files->Add("check/notes.txt", "not a template"));
 
-    ValidationReport report = m_store->ValidateAll("check");
-    EXPECT_EQ(report.m_files, 4);
+    auto report = m_store->ValidateAll("check");
     EXPECT_FALSE(report.Ok());
-    EXPECT_TRUE(HasError(report.m_errors, "game/check/bad1.json: /components/0/type: ", "Nope"))
+    EXPECT_TRUE(HasError(report.Errors(), "game/check/bad1.json: /components/0/type: ", "Nope"))
         << report.ErrorText();
-    EXPECT_TRUE(HasError(report.m_errors, "game/check/deeper/bad2.json: line 1", "invalid JSON"));
-    EXPECT_TRUE(HasError(report.m_errors, "game/check/scene.json: /roots/1/layer: ", "0 to 31"));
-    EXPECT_EQ(report.m_errors.size(), 3u) << report.ErrorText();
+    EXPECT_TRUE(HasError(report.Errors(), "game/check/deeper/bad2.json: line 1", "not valid JSON"));
+    EXPECT_TRUE(HasError(report.Errors(), "game/check/scene.json: /roots/1/layer: ", "0 to 31"));
+    EXPECT_EQ(report.Errors().size(), 3u) << report.ErrorText();
 
-    ValidationReport empty = m_store->ValidateAll("nothing/here");
+    auto empty = m_store->ValidateAll("nothing/here");
     EXPECT_FALSE(empty.Ok());
-    EXPECT_EQ(empty.m_files, 0);
+    EXPECT_NE(empty.ErrorText().find("no templates or scenes found"), std::string::npos) << empty.ErrorText();
     EXPECT_FALSE(m_store->ValidateAll("../check").Ok());
 }
 
 TEST(Validation, TheFixtureContentIsClean) {
     RegisterTestTypes();
     AssetStore store{std::filesystem::path(FixtureRoot())};
-    ValidationReport report = store.ValidateAll("");
+    auto report = store.ValidateAll("");
     EXPECT_TRUE(report.Ok()) << report.ErrorText();
-    EXPECT_EQ(report.m_files, 6);
+    EXPECT_EQ(report.Value(), 6);
 }

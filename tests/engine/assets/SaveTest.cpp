@@ -14,16 +14,16 @@ protected:
     }
     /// Saves, loads the saved text as a new template and saves that again.
     const GameObject* RoundTrip(const GameObject& root, const std::string& copyName) {
-        SaveResult saved = m_store->Save(root);
-        EXPECT_TRUE(saved.Ok()) << JoinErrors(saved.m_errors);
-        EXPECT_TRUE(m_files->Add(copyName + ".json", saved.m_json.dump(2)));
-        TemplateResult again = m_store->LoadTemplate(copyName);
-        EXPECT_TRUE(again.Ok()) << again.ErrorText() << "\n" << saved.m_json.dump(2);
+        auto saved = m_store->Save(root);
+        EXPECT_TRUE(saved.Ok()) << JoinErrors(saved.Errors());
+        EXPECT_TRUE(m_files->Add(copyName + ".json", saved.Value().dump(2)));
+        auto again = m_store->LoadTemplate(copyName);
+        EXPECT_TRUE(again.Ok()) << again.ErrorText() << "\n" << saved.Value().dump(2);
         if (!again.Ok())
             return nullptr;
-        SaveResult resaved = m_store->Save(*again.m_root);
-        EXPECT_EQ(resaved.m_json, saved.m_json);
-        return again.m_root;
+        auto resaved = m_store->Save(*again.Value());
+        EXPECT_EQ(resaved.Value(), saved.Value());
+        return again.Value();
     }
     static std::string JoinErrors(const std::vector<std::string>& errors) {
         std::string out;
@@ -38,11 +38,11 @@ protected:
 } // namespace
 
 TEST_F(Saving, WritesReferencesAsPathsPrefabsAndAssetsByName) {
-    TemplateResult loaded = m_store->LoadTemplate("levels/everything");
+    auto loaded = m_store->LoadTemplate("levels/everything");
     ASSERT_TRUE(loaded.Ok()) << loaded.ErrorText();
-    SaveResult saved = m_store->Save(*loaded.m_root);
-    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.m_errors);
-    const Json& j = saved.m_json;
+    auto saved = m_store->Save(*loaded.Value());
+    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.Errors());
+    const Json& j = saved.Value();
     EXPECT_EQ(j["name"], "Everything");
     EXPECT_EQ(j["transform"]["rotation"], Json::parse("[0, 0, 45]"));
     EXPECT_EQ(j["transform"]["scale"], Json::parse("[2, 2, 1]"));
@@ -70,7 +70,7 @@ TEST_F(Saving, WritesReferencesAsPathsPrefabsAndAssetsByName) {
 }
 
 TEST_F(Saving, ATemplateSurvivesARoundTrip) {
-    const GameObject* original = m_store->LoadTemplate("levels/everything").m_root;
+    const GameObject* original = m_store->LoadTemplate("levels/everything").Value();
     ASSERT_NE(original, nullptr);
     const GameObject* copy = RoundTrip(*original, "copies/everything");
     ASSERT_NE(copy, nullptr);
@@ -90,15 +90,17 @@ TEST_F(Saving, ATemplateSurvivesARoundTrip) {
 
 TEST_F(Saving, ALevelEditedLiveSurvivesARoundTrip) {
     World world;
-    InstantiateResult made = m_store->Instantiate("levels/street");
+    auto made = m_store->Instantiate("levels/street");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    GameObject& level = *made.m_object;
+    GameObject& level = *made.Value();
     // what a level tool does: move things and add a route that points at them
     At(level, "lamp")->GetTransform().SetLocalPosition({4, 5, 0});
     GameObject* route = world.CreateGameObject("route", &level.GetTransform());
     auto* walker = route->AddComponent<Walker>();
     walker->m_home = At(level, "lamp");
     walker->m_path = {{0, 0, 0}, {1.25f, 0, 0}, {1.25f, 2.5f, 0}};
+    // a tint faded by a tool is no whole number of 255ths; saving must not round it
+    walker->m_tint = {0.3f, 1.0f / 3.0f, 0.9999f, 0.5f};
 
     const GameObject* copy = RoundTrip(level, "copies/street");
     ASSERT_NE(copy, nullptr);
@@ -107,6 +109,7 @@ TEST_F(Saving, ALevelEditedLiveSurvivesARoundTrip) {
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->m_home.Get(), At(*copy, "lamp"));
     EXPECT_EQ(saved->m_path, walker->m_path);
+    EXPECT_EQ(saved->m_tint, walker->m_tint);
     EXPECT_FALSE(At(*copy, "Boy/body")->IsActiveSelf());
     EXPECT_EQ(At(*copy, "Boy")->GetComponent<Walker>()->m_steps, 4);
     EXPECT_EQ(At(*copy, "Boy")->GetComponent<Walker>()->m_home.Get(), At(*copy, "Boy"));
@@ -127,55 +130,56 @@ TEST_F(Saving, ReferencesThatCannotBeWrittenAreReportedWithTheirPlace) {
     walker->m_marker = secondMarker;
     walker->m_sprite = std::make_shared<const Sprite>(Sprite{"made in code"});
 
-    SaveResult saved = m_store->Save(*tree);
-    ASSERT_EQ(saved.m_errors.size(), 4u) << JoinErrors(saved.m_errors);
+    auto saved = m_store->Save(*tree);
+    ASSERT_EQ(saved.Errors().size(), 4u) << JoinErrors(saved.Errors());
     const std::string at = "\"tree\": /components/0/fields/";
-    EXPECT_EQ(saved.m_errors[0].rfind(at + "m_home: ", 0), 0u) << saved.m_errors[0];
-    EXPECT_NE(saved.m_errors[0].find("outside the saved tree"), std::string::npos);
-    EXPECT_EQ(saved.m_errors[1].rfind(at + "m_anchor: ", 0), 0u) << saved.m_errors[1];
-    EXPECT_NE(saved.m_errors[1].find("share their names"), std::string::npos);
-    EXPECT_EQ(saved.m_errors[2].rfind(at + "m_marker: ", 0), 0u) << saved.m_errors[2];
-    EXPECT_NE(saved.m_errors[2].find("second Marker"), std::string::npos);
-    EXPECT_EQ(saved.m_errors[3].rfind(at + "m_sprite: ", 0), 0u) << saved.m_errors[3];
-    EXPECT_TRUE(saved.m_json["components"][0]["fields"]["m_home"].is_null());
+    EXPECT_EQ(saved.Errors()[0].rfind(at + "m_home: ", 0), 0u) << saved.Errors()[0];
+    EXPECT_NE(saved.Errors()[0].find("outside the saved tree"), std::string::npos);
+    EXPECT_EQ(saved.Errors()[1].rfind(at + "m_anchor: ", 0), 0u) << saved.Errors()[1];
+    EXPECT_NE(saved.Errors()[1].find("share their names"), std::string::npos);
+    EXPECT_EQ(saved.Errors()[2].rfind(at + "m_marker: ", 0), 0u) << saved.Errors()[2];
+    EXPECT_NE(saved.Errors()[2].find("second Marker"), std::string::npos);
+    EXPECT_EQ(saved.Errors()[3].rfind(at + "m_sprite: ", 0), 0u) << saved.Errors()[3];
+    // a document with holes would load as a different tree, so none is handed out
+    EXPECT_FALSE(saved.Ok());
 }
 
 TEST_F(Saving, KeepsPrototypeInstancesAsPrototypesWithTheirOverrides) {
-    TemplateResult street = m_store->LoadTemplate("levels/street");
+    auto street = m_store->LoadTemplate("levels/street");
     ASSERT_TRUE(street.Ok()) << street.ErrorText();
-    SaveResult saved = m_store->Save(*street.m_root);
-    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.m_errors);
-    EXPECT_EQ(saved.m_json["children"][0], Json::parse(R"({
+    auto saved = m_store->Save(*street.Value());
+    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.Errors());
+    EXPECT_EQ(saved.Value()["children"][0], Json::parse(R"({
         "prototype": "prototypes/boy", "name": "Boy", "transform": {"position": [-3, -6, 0]},
         "overrides": [
             {"path": "", "component": "Walker", "fields": {"m_steps": 4}},
             {"path": "body", "active": false},
             {"path": "body/hat", "component": "Flag", "add": true, "fields": {"m_colour": "green"}}
         ]})"));
-    EXPECT_EQ(saved.m_json["children"][1],
+    EXPECT_EQ(saved.Value()["children"][1],
               Json::parse(R"({"prototype": "prototypes/bigboy", "transform": {"position": [3, 0, 0]}})"));
-    EXPECT_EQ(saved.m_json["components"][0]["fields"]["m_home"], Json::parse(R"({"ref": "Boy/body"})"));
+    EXPECT_EQ(saved.Value()["components"][0]["fields"]["m_home"], Json::parse(R"({"ref": "Boy/body"})"));
 
     // a template that is itself a prototype entry is written as that entry
-    SaveResult big = m_store->Save(*m_store->LoadTemplate("prototypes/bigboy").m_root);
-    EXPECT_EQ(big.m_json, Json::parse(R"({
+    auto big = m_store->Save(*m_store->LoadTemplate("prototypes/bigboy").Value());
+    EXPECT_EQ(big.Value(), Json::parse(R"({
         "prototype": "prototypes/boy", "name": "BigBoy", "transform": {"scale": [2, 2, 1]},
         "overrides": [
             {"path": "", "component": "Walker", "fields": {"m_steps": 10}},
             {"path": "body/hat", "component": "Marker", "fields": {"m_value": 5}}
         ]})"));
 
-    SaveResult expanded = m_store->Save(*street.m_root, PrototypeSaving::Expand);
-    EXPECT_FALSE(expanded.m_json["children"][0].contains("prototype"));
-    EXPECT_EQ(expanded.m_json["children"][0]["children"][0]["children"][0]["components"].size(), 2u);
-    EXPECT_NE(RoundTrip(*street.m_root, "copies/street-kept"), nullptr);
+    auto expanded = m_store->Save(*street.Value(), PrototypeSaving::Expand);
+    EXPECT_FALSE(expanded.Value()["children"][0].contains("prototype"));
+    EXPECT_EQ(expanded.Value()["children"][0]["children"][0]["children"][0]["components"].size(), 2u);
+    EXPECT_NE(RoundTrip(*street.Value(), "copies/street-kept"), nullptr);
 }
 
 TEST_F(Saving, WritesInFullWhatOverridesCannotSay) {
     World world;
-    InstantiateResult made = m_store->Instantiate("levels/street");
+    auto made = m_store->Instantiate("levels/street");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    GameObject& level = *made.m_object;
+    GameObject& level = *made.Value();
     // overrides add no children below an instance's root: this boy is written out
     world.CreateGameObject("badge", &At(level, "Boy/body")->GetTransform());
     // children of the instance's root are the entry's own
@@ -183,13 +187,13 @@ TEST_F(Saving, WritesInFullWhatOverridesCannotSay) {
     // a reference from inside an instance to the level is an override from the file's root
     At(level, "BigBoy")->GetComponent<Walker>()->m_home = At(level, "lamp");
     // copies made by the store inside the tree are written as their template
-    InstantiateResult effect = m_store->Instantiate("effects/fight", &level.GetTransform());
+    auto effect = m_store->Instantiate("effects/fight", &level.GetTransform());
     ASSERT_TRUE(effect.Ok());
-    effect.m_object->GetTransform().SetLocalPosition({1, 1, 0});
+    effect.Value()->GetTransform().SetLocalPosition({1, 1, 0});
 
-    SaveResult saved = m_store->Save(level);
-    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.m_errors);
-    const Json& children = saved.m_json["children"];
+    auto saved = m_store->Save(level);
+    ASSERT_TRUE(saved.Ok()) << JoinErrors(saved.Errors());
+    const Json& children = saved.Value()["children"];
     ASSERT_EQ(children.size(), 4u);
     EXPECT_FALSE(children[0].contains("prototype"));
     EXPECT_EQ(children[0]["name"], "Boy");

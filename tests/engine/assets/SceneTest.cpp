@@ -60,7 +60,7 @@ TEST(SceneFiles, LoadInTheBackgroundAndWaitForActivation) {
     const Walker& boardWalker = *board->GetComponent<Walker>();
     // scene references start at a root's name and may cross roots
     EXPECT_EQ(boardWalker.m_home.Get(), world.FindByName("label"));
-    EXPECT_EQ(boardWalker.m_effect.Get(), store.LoadTemplate("effects/fight").m_root);
+    EXPECT_EQ(boardWalker.m_effect.Get(), store.LoadTemplate("effects/fight").Value());
     EXPECT_EQ(boardWalker.m_awakes, 1);
     EXPECT_EQ(player->GetComponent<Walker>()->m_home.Get(), player);
     EXPECT_EQ(player->GetComponent<Walker>()->m_awakes, 1);
@@ -84,7 +84,7 @@ TEST(SceneFiles, ABrokenSceneKeepsTheLoadedOneAndSaysWhereItIsBroken) {
     };
     const Expect cases[] = {
         {"scenes/bad", "game/scenes/bad.json: /roots/1/components/0/type: unknown component type \"Nope\""},
-        {"scenes/garbled", "game/scenes/garbled.json: line 1, column 12: invalid JSON"},
+        {"scenes/garbled", "game/scenes/garbled.json: line 1, column 12: not valid JSON"},
         {"scenes/crossed", "game/scenes/crossed.json: /roots/0/components/0/fields/m_home: dangling "
                            "reference: no root called \"B\""},
         {"scenes/none", "game/scenes/none.json: no such scene"},

@@ -18,9 +18,9 @@ Walker* FirstWalker(const GameObject& object) {
 } // namespace
 
 TEST_F(Templates, LoadEveryKindOfField) {
-    TemplateResult loaded = m_store.LoadTemplate("levels/everything");
+    auto loaded = m_store.LoadTemplate("levels/everything");
     ASSERT_TRUE(loaded.Ok()) << loaded.ErrorText();
-    const GameObject& root = *loaded.m_root;
+    const GameObject& root = *loaded.Value();
     EXPECT_EQ(root.GetName(), "Everything");
     EXPECT_EQ(root.GetTransform().GetLocalPosition(), Vector3(1, 2, 0));
     EXPECT_EQ(root.GetTransform().GetLocalEulerAngles(), Vector3(0, 0, 45));
@@ -72,10 +72,10 @@ TEST_F(Templates, LoadEveryKindOfField) {
     EXPECT_EQ(w.m_sprite->m_shape, "circle");
 
     // the prefab reference is the store's own root of that template
-    TemplateResult fight = m_store.LoadTemplate("effects/fight");
+    auto fight = m_store.LoadTemplate("effects/fight");
     ASSERT_TRUE(fight.Ok());
-    EXPECT_EQ(w.m_effect.Get(), fight.m_root);
-    EXPECT_EQ(fight.m_root->GetWorld(), nullptr);
+    EXPECT_EQ(w.m_effect.Get(), fight.Value());
+    EXPECT_EQ(fight.Value()->GetWorld(), nullptr);
 
     // by id, and "." as the root
     EXPECT_EQ(walkers[1]->m_marker.Get(), flag);
@@ -83,23 +83,23 @@ TEST_F(Templates, LoadEveryKindOfField) {
 }
 
 TEST_F(Templates, AreKeptOnceAndNeverBecomeLive) {
-    TemplateResult first = m_store.LoadTemplate("levels/everything");
-    TemplateResult second = m_store.LoadTemplate("levels/everything");
+    auto first = m_store.LoadTemplate("levels/everything");
+    auto second = m_store.LoadTemplate("levels/everything");
     ASSERT_TRUE(first.Ok()) << first.ErrorText();
-    EXPECT_EQ(first.m_root, second.m_root);
-    EXPECT_EQ(first.m_root->GetWorld(), nullptr);
-    EXPECT_EQ(FirstWalker(*first.m_root)->m_awakes, 0);
-    ASSERT_NE(m_store.TemplateName(*first.m_root), nullptr);
-    EXPECT_EQ(*m_store.TemplateName(*first.m_root), "levels/everything");
+    EXPECT_EQ(first.Value(), second.Value());
+    EXPECT_EQ(first.Value()->GetWorld(), nullptr);
+    EXPECT_EQ(FirstWalker(*first.Value())->m_awakes, 0);
+    ASSERT_NE(m_store.TemplateName(*first.Value()), nullptr);
+    EXPECT_EQ(*m_store.TemplateName(*first.Value()), "levels/everything");
 }
 
 TEST_F(Templates, InstantiateRemapsReferencesIntoTheCopy) {
     World world;
     GameObject* parent = world.CreateGameObject("parent");
-    InstantiateResult made = m_store.Instantiate("levels/everything", &parent->GetTransform());
+    auto made = m_store.Instantiate("levels/everything", &parent->GetTransform());
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    const GameObject* source = m_store.LoadTemplate("levels/everything").m_root;
-    GameObject& copy = *made.m_object;
+    const GameObject* source = m_store.LoadTemplate("levels/everything").Value();
+    GameObject& copy = *made.Value();
     ASSERT_NE(&copy, source);
     EXPECT_EQ(copy.GetParent(), parent);
     EXPECT_EQ(copy.GetWorld(), &world);
@@ -111,7 +111,7 @@ TEST_F(Templates, InstantiateRemapsReferencesIntoTheCopy) {
     EXPECT_EQ(w.m_marker.Get(), At(copy, "home/post")->GetComponent<Flag>());
     EXPECT_EQ(w.m_stops[0].m_sign.Get(), At(copy, "home"));
     // shared things stay shared: the prefab root and the asset
-    EXPECT_EQ(w.m_effect.Get(), m_store.LoadTemplate("effects/fight").m_root);
+    EXPECT_EQ(w.m_effect.Get(), m_store.LoadTemplate("effects/fight").Value());
     EXPECT_EQ(w.m_sprite, FirstWalker(*source)->m_sprite);
     // the template itself still points into itself
     EXPECT_EQ(FirstWalker(*source)->m_home.Get(), At(*source, "home"));
@@ -121,18 +121,18 @@ TEST_F(Templates, InstantiateRemapsReferencesIntoTheCopy) {
 TEST_F(Templates, AReferenceToAnObjectOutsideTheCopiedTreeIsKept) {
     World world;
     GameObject* outside = world.CreateGameObject("outside");
-    InstantiateResult made = m_store.Instantiate("levels/everything");
+    auto made = m_store.Instantiate("levels/everything");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    FirstWalker(*made.m_object)->m_home = outside;
-    GameObject* again = eng::Instantiate(*made.m_object);
+    FirstWalker(*made.Value())->m_home = outside;
+    GameObject* again = eng::Instantiate(*made.Value());
     EXPECT_EQ(FirstWalker(*again)->m_home.Get(), outside);
     EXPECT_EQ(FirstWalker(*again)->m_anchor.Get(), &At(*again, "home/post")->GetTransform());
 }
 
 TEST_F(Templates, PrototypesTakeTheEntrysValuesAndOverrides) {
-    TemplateResult level = m_store.LoadTemplate("levels/street");
+    auto level = m_store.LoadTemplate("levels/street");
     ASSERT_TRUE(level.Ok()) << level.ErrorText();
-    const GameObject& root = *level.m_root;
+    const GameObject& root = *level.Value();
     EXPECT_EQ(root.GetName(), "street");
 
     GameObject* boy = At(root, "Boy");
@@ -160,10 +160,10 @@ TEST_F(Templates, PrototypesTakeTheEntrysValuesAndOverrides) {
 }
 
 TEST_F(Templates, PrototypesNestAndLeaveTheirSourcesUntouched) {
-    TemplateResult level = m_store.LoadTemplate("levels/street");
+    auto level = m_store.LoadTemplate("levels/street");
     ASSERT_TRUE(level.Ok()) << level.ErrorText();
     // named by its prototype's root, moved by the entry, scaled and changed by the middle prototype
-    GameObject* big = At(*level.m_root, "BigBoy");
+    GameObject* big = At(*level.Value(), "BigBoy");
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->GetTransform().GetLocalPosition(), Vector3(3, 0, 0));
     EXPECT_EQ(big->GetTransform().GetLocalScale(), Vector3(2, 2, 1));
@@ -172,39 +172,40 @@ TEST_F(Templates, PrototypesNestAndLeaveTheirSourcesUntouched) {
     EXPECT_EQ(At(*big, "body/hat")->GetComponent<Marker>()->m_value, 5);
     EXPECT_EQ(FirstWalker(*big)->m_home.Get(), big);
 
-    TemplateResult boy = m_store.LoadTemplate("prototypes/boy");
+    auto boy = m_store.LoadTemplate("prototypes/boy");
     ASSERT_TRUE(boy.Ok());
-    EXPECT_EQ(boy.m_root->GetName(), "boy");
-    EXPECT_EQ(FirstWalker(*boy.m_root)->m_steps, 0);
-    EXPECT_EQ(FirstWalker(*boy.m_root)->m_home.Get(), boy.m_root);
-    EXPECT_TRUE(At(*boy.m_root, "body")->IsActiveSelf());
-    EXPECT_EQ(At(*boy.m_root, "body/hat")->GetComponent<Flag>(), nullptr);
-    EXPECT_EQ(At(*boy.m_root, "body/hat")->GetComponent<Marker>()->m_value, 1);
+    EXPECT_EQ(boy.Value()->GetName(), "boy");
+    EXPECT_EQ(FirstWalker(*boy.Value())->m_steps, 0);
+    EXPECT_EQ(FirstWalker(*boy.Value())->m_home.Get(), boy.Value());
+    EXPECT_TRUE(At(*boy.Value(), "body")->IsActiveSelf());
+    EXPECT_EQ(At(*boy.Value(), "body/hat")->GetComponent<Flag>(), nullptr);
+    EXPECT_EQ(At(*boy.Value(), "body/hat")->GetComponent<Marker>()->m_value, 1);
 }
 
 TEST_F(Templates, AssetsAreLoadedOncePerNameAndShared) {
     const int before = s_spriteLoads.load();
-    AssetResult<Sprite> a = m_store.LoadAsset<Sprite>("sprites/box");
-    AssetResult<Sprite> b = m_store.LoadAsset<Sprite>("sprites/box");
-    ASSERT_TRUE(a.Ok()) << a.m_error;
-    EXPECT_EQ(a.m_asset, b.m_asset);
-    EXPECT_EQ(a.m_asset->m_shape, "square");
+    auto a = m_store.LoadAsset<Sprite>("sprites/box");
+    auto b = m_store.LoadAsset<Sprite>("sprites/box");
+    ASSERT_TRUE(a.Ok()) << a.ErrorText();
+    EXPECT_EQ(a.Value(), b.Value());
+    EXPECT_EQ(a.Value()->m_shape, "square");
     EXPECT_EQ(s_spriteLoads.load(), before + 1);
-    ASSERT_NE(m_store.AssetName(a.m_asset.get(), typeid(Sprite)), nullptr);
-    EXPECT_EQ(*m_store.AssetName(a.m_asset.get(), typeid(Sprite)), "sprites/box");
+    ASSERT_NE(m_store.AssetName(a.Value().get(), typeid(Sprite)), nullptr);
+    EXPECT_EQ(*m_store.AssetName(a.Value().get(), typeid(Sprite)), "sprites/box");
 
-    AssetResult<Sprite> missing = m_store.LoadAsset<Sprite>("sprites/none");
+    auto missing = m_store.LoadAsset<Sprite>("sprites/none");
     EXPECT_FALSE(missing.Ok());
-    EXPECT_NE(missing.m_error.find("sprite \"sprites/none\": no file"), std::string::npos) << missing.m_error;
+    EXPECT_NE(missing.ErrorText().find("sprite \"sprites/none\": no file"), std::string::npos)
+        << missing.ErrorText();
 
-    AssetResult<TextAsset> text = m_store.LoadAsset<TextAsset>("sprites/boy.sprite");
-    ASSERT_TRUE(text.Ok()) << text.m_error;
-    EXPECT_EQ(text.m_asset->m_text, "circle");
+    auto text = m_store.LoadAsset<TextAsset>("sprites/boy.sprite");
+    ASSERT_TRUE(text.Ok()) << text.ErrorText();
+    EXPECT_EQ(text.Value()->m_text, "circle");
 }
 
 TEST_F(Templates, InstantiateWithoutAWorldIsAnError) {
     ASSERT_EQ(World::CurrentOrNull(), nullptr);
-    InstantiateResult made = m_store.Instantiate("effects/fight");
+    auto made = m_store.Instantiate("effects/fight");
     EXPECT_FALSE(made.Ok());
     EXPECT_NE(made.ErrorText().find("no World"), std::string::npos);
 }
@@ -231,13 +232,13 @@ TEST(Prototypes, AFileMadeFromAPrototypeIsNamedAfterTheFileAndAChildAfterTheProt
         files->Add("variants/tallboy.json",
                    R"({"prototype": "prototypes/boy", "children": [{"prototype": "prototypes/boy"}]})"));
     AssetStore store(files);
-    TemplateResult tall = store.LoadTemplate("variants/tallboy");
+    auto tall = store.LoadTemplate("variants/tallboy");
     ASSERT_TRUE(tall.Ok()) << tall.ErrorText();
-    EXPECT_EQ(tall.m_root->GetName(), "tallboy");
-    ASSERT_EQ(tall.m_root->GetChildren().size(), 2u);
-    EXPECT_EQ(tall.m_root->GetChildren()[1]->GetName(), "boy");
+    EXPECT_EQ(tall.Value()->GetName(), "tallboy");
+    ASSERT_EQ(tall.Value()->GetChildren().size(), 2u);
+    EXPECT_EQ(tall.Value()->GetChildren()[1]->GetName(), "boy");
     // the extra child's references point into the extra child, not into its parent
-    EXPECT_EQ(tall.m_root->GetChildren()[1]->GetComponent<Walker>()->m_home.Get(),
-              tall.m_root->GetChildren()[1].get());
-    EXPECT_EQ(tall.m_root->GetComponent<Walker>()->m_home.Get(), tall.m_root);
+    EXPECT_EQ(tall.Value()->GetChildren()[1]->GetComponent<Walker>()->m_home.Get(),
+              tall.Value()->GetChildren()[1].get());
+    EXPECT_EQ(tall.Value()->GetComponent<Walker>()->m_home.Get(), tall.Value());
 }

@@ -103,16 +103,12 @@ inline void RegisterTestTypes() {
     eng::RegisterType<Flag>();
     eng::RegisterType<Walker>();
     eng::AssetTypes::Register<Sprite>(
-        "sprite", [](const eng::AssetRequest& request, std::string& error) -> std::shared_ptr<const Sprite> {
+        "sprite", [](const eng::AssetRequest& request) -> eng::Result<std::shared_ptr<const Sprite>> {
             auto bytes = request.m_files.Read(request.m_name + ".sprite");
-            if (!bytes) {
-                error = "no file " + request.m_files.Describe(request.m_name + ".sprite");
-                return nullptr;
-            }
-            if (bytes->empty()) {
-                error = "the sprite file is empty";
-                return nullptr;
-            }
+            if (!bytes)
+                return eng::Fail("no file " + request.m_files.Describe(request.m_name + ".sprite"));
+            if (bytes->empty())
+                return eng::Fail("the sprite file is empty");
             ++s_spriteLoads;
             return std::make_shared<const Sprite>(Sprite{*bytes});
         });

@@ -37,12 +37,12 @@ protected:
 
 TEST_F(AudioAssets, LoadsAClipByItsNameFromTheWavFileOnce) {
     AssetStore store(m_files);
-    AssetResult<AudioClip> r = store.LoadAsset<AudioClip>("sounds/flush");
-    ASSERT_TRUE(r.Ok()) << r.m_error;
-    EXPECT_EQ(r.m_asset->Name(), "sounds/flush");
-    EXPECT_DOUBLE_EQ(r.m_asset->Length(), 0.25);
-    AssetResult<AudioClip> again = store.LoadAsset<AudioClip>("sounds/flush");
-    EXPECT_EQ(again.m_asset, r.m_asset);
+    auto r = store.LoadAsset<AudioClip>("sounds/flush");
+    ASSERT_TRUE(r.Ok()) << r.ErrorText();
+    EXPECT_EQ(r.Value()->Name(), "sounds/flush");
+    EXPECT_DOUBLE_EQ(r.Value()->Length(), 0.25);
+    auto again = store.LoadAsset<AudioClip>("sounds/flush");
+    EXPECT_EQ(again.Value(), r.Value());
 }
 
 TEST_F(AudioAssets, ReportsAMissingOrDamagedFileByItsName) {
@@ -51,26 +51,26 @@ TEST_F(AudioAssets, ReportsAMissingOrDamagedFileByItsName) {
     ASSERT_TRUE(m_files->Add("sounds/broken.wav", AsText(damaged)));
     AssetStore store(m_files);
 
-    AssetResult<AudioClip> missing = store.LoadAsset<AudioClip>("sounds/none");
+    auto missing = store.LoadAsset<AudioClip>("sounds/none");
     EXPECT_FALSE(missing.Ok());
-    EXPECT_NE(missing.m_error.find("AudioClip"), std::string::npos) << missing.m_error;
-    EXPECT_NE(missing.m_error.find("no file " + m_files->Describe("sounds/none.wav")), std::string::npos)
-        << missing.m_error;
+    EXPECT_NE(missing.ErrorText().find("AudioClip"), std::string::npos) << missing.ErrorText();
+    EXPECT_NE(missing.ErrorText().find("no file " + m_files->Describe("sounds/none.wav")), std::string::npos)
+        << missing.ErrorText();
 
-    AssetResult<AudioClip> broken = store.LoadAsset<AudioClip>("sounds/broken");
+    auto broken = store.LoadAsset<AudioClip>("sounds/broken");
     EXPECT_FALSE(broken.Ok());
-    EXPECT_NE(broken.m_error.find(m_files->Describe("sounds/broken.wav") + ": byte 22: zero channels"),
+    EXPECT_NE(broken.ErrorText().find(m_files->Describe("sounds/broken.wav") + ": byte 22: zero channels"),
               std::string::npos)
-        << broken.m_error;
+        << broken.ErrorText();
 }
 
 TEST_F(AudioAssets, ATemplatesSourcePlaysItsClipOnAwake) {
     ASSERT_TRUE(m_files->Add("props/toilet.json", R"({"components": [{"type": "AudioSource", "fields": {
         "m_clip": {"asset": "sounds/flush"}, "m_volume": 0.5, "m_playOnAwake": true}}]})"));
     AssetStore store(m_files);
-    InstantiateResult made = store.Instantiate("props/toilet");
+    auto made = store.Instantiate("props/toilet");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    auto* source = made.m_object->GetComponent<AudioSource>();
+    auto* source = made.Value()->GetComponent<AudioSource>();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetClip()->Name(), "sounds/flush");
     EXPECT_FLOAT_EQ(source->GetVolume(), 0.5f);
@@ -78,7 +78,7 @@ TEST_F(AudioAssets, ATemplatesSourcePlaysItsClipOnAwake) {
     app.AdvanceRealTime(0.25f);
     EXPECT_FALSE(source->IsPlaying());
 
-    SaveResult saved = store.Save(*made.m_object);
+    auto saved = store.Save(*made.Value());
     ASSERT_TRUE(saved.Ok());
-    EXPECT_EQ(saved.m_json["components"][0]["fields"]["m_clip"], (Json{{"asset", "sounds/flush"}}));
+    EXPECT_EQ(saved.Value()["components"][0]["fields"]["m_clip"], (Json{{"asset", "sounds/flush"}}));
 }

@@ -57,7 +57,7 @@ TEST(JsonReader, NamesTheRepeatedKeyByItsEscapedPointer) {
                 ElementsAre("probe.json: /items/1/a~1b~0: key repeated in the same object"));
     const std::vector<std::string> broken = Errors(R"({"name": )");
     ASSERT_EQ(broken.size(), 1u);
-    EXPECT_THAT(broken[0], HasSubstr("probe.json: not valid JSON: "));
+    EXPECT_THAT(broken[0], HasSubstr("probe.json: line 1, column 10: not valid JSON ("));
 }
 
 TEST(JsonReader, ReportsEveryFaultAtItsOwnPlaceAndReadsOn) {
@@ -109,6 +109,76 @@ TEST(JsonReader, AQuotedNameCannotCarryControlBytesOrBadText) {
     EXPECT_EQ(JsonQuote("\xff"), "\"\xEF\xBF\xBD\""); // replaced, not copied
     EXPECT_EQ(ShortNumber(20000), "20000");
     EXPECT_EQ(ShortNumber(0.1 + 0.2), "0.3");
+}
+
+TEST(JsonReader, RefusesHostileDocumentsInOneShortLineWithoutThrowing) {
+    struct Case {
+        const char* m_name;
+        std::string m_text;
+        const char* m_phrase;
+    };
+    const std::string digits(1 << 20, '7');
+    const Case cases[] = {
+        {"nested 200,000 lists deep", std::string(200000, '[') + std::string(200000, ']'),
+         "probe.json: line 1, column 129: not valid JSON (nested deeper than 128 levels)"},
+        {"nesting counted through objects too",
+         [] {
+             std::string t;
+             for (int i = 0; i < 200; ++i)
+                 t += "{\"a\": [";
+             return t;
+         }(),
+         "nested deeper than 128 levels"},
+        {"a number too large for any type", R"({"int": 1e400})", "not valid JSON (number overflow"},
+        {"a megabyte-long number too large", "[" + digits + "e999]", "not valid JSON (number overflow"},
+        {"a megabyte-long string never closed", "[\"" + digits, "not valid JSON ("},
+        {"bytes that are not text", std::string("[\"\xff\xfe\"]"), "not valid JSON ("},
+    };
+    for (const Case& c : cases) {
+        Probe probe;
+        std::optional<Json> doc;
+        EXPECT_NO_THROW(doc = probe.Parse(c.m_text)) << c.m_name;
+        EXPECT_FALSE(doc) << c.m_name;
+        const std::vector<std::string> errors = probe.TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.m_name;
+        EXPECT_THAT(errors[0], HasSubstr(c.m_phrase)) << c.m_name;
+        // the message names the fault; it never copies the document
+        EXPECT_LT(errors[0].size(), 300u) << c.m_name << ": " << errors[0].substr(0, 300);
+        for (char ch : errors[0])
+            EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.m_name;
+    }
+    // just under the limit still parses
+    Probe probe;
+    EXPECT_TRUE(probe.Parse(std::string(128, '[') + std::string(128, ']')));
+}
+
+TEST(JsonReader, KeepsAtMostItsCapOfErrorsAndCountsTheRest) {
+    Probe probe;
+    for (int i = 0; i < 250; ++i)
+        probe.Fail("fault " + std::to_string(i));
+    EXPECT_EQ(probe.ErrorCount(), 250u);
+    const std::vector<std::string> errors = probe.TakeErrors();
+    ASSERT_EQ(errors.size(), JsonReader::kMaxErrors + 1);
+    EXPECT_EQ(errors.front(), "probe.json: /: fault 0");
+    EXPECT_EQ(errors.back(), "probe.json: 150 more errors");
+    EXPECT_FALSE(probe.HasErrors());
+}
+
+TEST(JsonReader, WritesColoursSoTheyReadBackExactly) {
+    const Color colours[] = {Color::FromRgb(0xff8800), Color::FromRgb(0x102030, 128 / 255.0f), Color::Clear(),
+                             Color{0.5f, 1.0f / 3.0f, 0.9999f, 0.25f}, Color{1, 0, 0, 0.5f}};
+    for (const Color& colour : colours) {
+        // through text, as a saved file would carry it
+        const Json written = Json::parse(ColorToJson(colour).dump());
+        Probe probe;
+        Color back;
+        ASSERT_TRUE(probe.Colour(written, back)) << written.dump();
+        EXPECT_EQ(back, colour) << written.dump();
+    }
+    // whole 255ths stay in the short form a person writes; anything else is kept, not rounded
+    EXPECT_EQ(ColorToJson(Color::FromRgb(0xff8800)), Json("#ff8800"));
+    EXPECT_EQ(ColorToJson(Color::FromRgb(0xff8800, 128 / 255.0f)), Json("#ff880080"));
+    EXPECT_EQ(ColorToJson({1, 0, 0, 0.5f}), Json::array({1.0, 0.0, 0.0, 0.5}));
 }
 
 } // namespace

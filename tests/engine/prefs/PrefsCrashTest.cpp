@@ -49,9 +49,9 @@ void WriteState(PrefStore& store, std::int32_t n) {
 // Runs in the forked child; never returns. Exit codes other than death by SIGKILL are failures.
 [[noreturn]] void FlushForever(const std::filesystem::path& dir, int reportFd) {
     auto opened = PrefStore::Open(dir);
-    if (!opened.ok)
+    if (!opened.LoadStatus().Ok())
         ::_exit(10);
-    PrefStore& store = opened.store;
+    PrefStore& store = opened;
     std::int32_t n = store.GetInt("counter", 0);
     for (;;) {
         ++n;
@@ -111,8 +111,8 @@ TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
         roundsWithStrayTemporary += strayTemporary ? 1 : 0;
 
         auto opened = PrefStore::Open(m_dir);
-        ASSERT_TRUE(opened.ok) << opened.message;
-        const PrefStore& store = opened.store;
+        ASSERT_TRUE(opened.LoadStatus().Ok()) << opened.LoadStatus().ErrorText();
+        const PrefStore& store = opened;
         const std::int32_t found = store.GetInt("counter", 0);
         // a reported flush is on disk; the one in flight at the kill may or may not have landed
         ASSERT_TRUE(found == lastReported || found == lastReported + 1)

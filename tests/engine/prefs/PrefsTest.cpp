@@ -26,10 +26,10 @@ using PrefsStore = PrefsDirTest;
 // A file as the store itself writes it, for the damage cases to spoil.
 std::string GoodFileText(const std::filesystem::path& dir) {
     auto opened = PrefStore::Open(dir, "source.json");
-    opened.store.SetInt("coins", 120);
-    opened.store.SetString("name", "Zoë");
-    opened.store.SetString("blob", std::string("\xde\xad\xbe\xef", 4));
-    EXPECT_TRUE(opened.store.Flush());
+    opened.SetInt("coins", 120);
+    opened.SetString("name", "Zoë");
+    opened.SetString("blob", std::string("\xde\xad\xbe\xef", 4));
+    EXPECT_TRUE(opened.Flush());
     std::string text = ReadBytes(dir / "source.json");
     std::filesystem::remove(dir / "source.json");
     return text;
@@ -66,41 +66,41 @@ TEST_F(PrefsStore, RoundTripsEdgeValuesOfBothTypesThroughTheFile) {
     };
     {
         auto opened = PrefStore::Open(m_dir);
-        ASSERT_TRUE(opened.ok) << opened.message;
+        ASSERT_TRUE(opened.LoadStatus().Ok()) << opened.LoadStatus().ErrorText();
         for (const auto& [key, value] : ints)
-            opened.store.SetInt(key, value);
+            opened.SetInt(key, value);
         for (const auto& [key, value] : strings)
-            opened.store.SetString(key, value);
-        const eng::PrefResult flushed = opened.store.Flush();
-        ASSERT_TRUE(flushed) << flushed.message;
+            opened.SetString(key, value);
+        const eng::Status flushed = opened.Flush();
+        ASSERT_TRUE(flushed) << flushed.ErrorText();
     }
     auto reopened = PrefStore::Open(m_dir);
-    ASSERT_TRUE(reopened.ok) << reopened.message;
+    ASSERT_TRUE(reopened.LoadStatus().Ok()) << reopened.LoadStatus().ErrorText();
     for (const auto& [key, value] : ints) {
-        EXPECT_TRUE(reopened.store.HasKey(key)) << key;
-        EXPECT_EQ(reopened.store.GetInt(key, 12345), value) << key;
+        EXPECT_TRUE(reopened.HasKey(key)) << key;
+        EXPECT_EQ(reopened.GetInt(key, 12345), value) << key;
     }
     for (const auto& [key, value] : strings) {
-        EXPECT_TRUE(reopened.store.HasKey(key)) << key;
-        EXPECT_EQ(reopened.store.GetString(key, "fallback"), value) << key;
+        EXPECT_TRUE(reopened.HasKey(key)) << key;
+        EXPECT_EQ(reopened.GetString(key, "fallback"), value) << key;
     }
     EXPECT_TRUE(m_warnings.empty());
 }
 
 TEST_F(PrefsStore, StartsEmptyWithoutAFileAndWritesNothingBeforeAFlush) {
     auto opened = PrefStore::Open(m_dir);
-    EXPECT_TRUE(opened.ok);
-    EXPECT_TRUE(opened.message.empty());
-    EXPECT_FALSE(opened.store.HasKey("coins"));
-    EXPECT_EQ(opened.store.GetInt("coins", 5), 5);
-    EXPECT_EQ(opened.store.GetString("name", "nobody"), "nobody");
-    opened.store.SetInt("coins", 1);
+    EXPECT_TRUE(opened.LoadStatus().Ok());
+    EXPECT_TRUE(opened.LoadStatus().ErrorText().empty());
+    EXPECT_FALSE(opened.HasKey("coins"));
+    EXPECT_EQ(opened.GetInt("coins", 5), 5);
+    EXPECT_EQ(opened.GetString("name", "nobody"), "nobody");
+    opened.SetInt("coins", 1);
     EXPECT_TRUE(Listing(m_dir).empty());
 }
 
 TEST_F(PrefsStore, SettingTheOtherTypeReplacesTheValue) {
     auto opened = PrefStore::Open(m_dir);
-    PrefStore& store = opened.store;
+    PrefStore& store = opened;
     store.SetInt("slot", 3);
     store.SetString("slot", "three");
     EXPECT_EQ(store.GetInt("slot", -1), -1);
@@ -112,36 +112,36 @@ TEST_F(PrefsStore, SettingTheOtherTypeReplacesTheValue) {
     ASSERT_TRUE(store.Flush());
 
     auto reopened = PrefStore::Open(m_dir);
-    EXPECT_EQ(reopened.store.GetInt("slot", -1), -1);
-    EXPECT_EQ(reopened.store.GetString("slot"), "three");
-    EXPECT_EQ(reopened.store.GetInt("other"), 9);
-    EXPECT_EQ(reopened.store.GetString("other", "none"), "none");
+    EXPECT_EQ(reopened.GetInt("slot", -1), -1);
+    EXPECT_EQ(reopened.GetString("slot"), "three");
+    EXPECT_EQ(reopened.GetInt("other"), 9);
+    EXPECT_EQ(reopened.GetString("other", "none"), "none");
 }
 
 TEST_F(PrefsStore, DeletedKeysStayDeletedInTheFile) {
     {
         auto opened = PrefStore::Open(m_dir);
-        opened.store.SetInt("a", 1);
-        opened.store.SetString("b", "2");
-        opened.store.SetInt("c", 3);
-        opened.store.DeleteKey("b");
-        opened.store.DeleteKey("never there");
-        EXPECT_FALSE(opened.store.HasKey("b"));
-        ASSERT_TRUE(opened.store.Flush());
+        opened.SetInt("a", 1);
+        opened.SetString("b", "2");
+        opened.SetInt("c", 3);
+        opened.DeleteKey("b");
+        opened.DeleteKey("never there");
+        EXPECT_FALSE(opened.HasKey("b"));
+        ASSERT_TRUE(opened.Flush());
     }
     {
         auto reopened = PrefStore::Open(m_dir);
-        EXPECT_TRUE(reopened.store.HasKey("a"));
-        EXPECT_FALSE(reopened.store.HasKey("b"));
-        EXPECT_EQ(reopened.store.GetInt("c"), 3);
-        reopened.store.DeleteAll();
-        EXPECT_FALSE(reopened.store.HasKey("a"));
-        ASSERT_TRUE(reopened.store.Flush());
+        EXPECT_TRUE(reopened.HasKey("a"));
+        EXPECT_FALSE(reopened.HasKey("b"));
+        EXPECT_EQ(reopened.GetInt("c"), 3);
+        reopened.DeleteAll();
+        EXPECT_FALSE(reopened.HasKey("a"));
+        ASSERT_TRUE(reopened.Flush());
     }
     auto emptied = PrefStore::Open(m_dir);
-    ASSERT_TRUE(emptied.ok) << emptied.message;
-    EXPECT_FALSE(emptied.store.HasKey("a"));
-    EXPECT_FALSE(emptied.store.HasKey("c"));
+    ASSERT_TRUE(emptied.LoadStatus().Ok()) << emptied.LoadStatus().ErrorText();
+    EXPECT_FALSE(emptied.HasKey("a"));
+    EXPECT_FALSE(emptied.HasKey("c"));
 }
 
 struct DamageCase {
@@ -166,7 +166,7 @@ TEST_F(PrefsStore, SetsADamagedFileAsideReportsItAndStartsOver) {
         {"key changed under the checksum",
          [](const std::string& g) { return Replaced(g, "\"coins\"", "\"coinz\""); }, "checksum mismatch"},
         {"checksum renamed", [](const std::string& g) { return Replaced(g, "\"sha256\"", "\"sha512\""); },
-         "unexpected member \"sha512\""},
+         "/sha512: unexpected member"},
         {"checksum missing",
          [](const std::string& g) { return g.substr(0, g.find(",\n  \"sha256\"")) + "\n}\n"; },
          "missing member \"sha256\""},
@@ -175,7 +175,7 @@ TEST_F(PrefsStore, SetsADamagedFileAsideReportsItAndStartsOver) {
          [](const std::string&) {
              return std::string(R"({"format":"loo-prefs","version":1,"entries":[],"sha256":""})");
          },
-         "\"entries\" is not a JSON object"},
+         "/entries: \"entries\" is not a JSON object"},
         {"integer stored as text",
          [](const std::string& g) { return Replaced(g, "\"int\": 120", "\"int\": \"120\""); },
          "not an integer"},
@@ -212,6 +212,17 @@ TEST_F(PrefsStore, SetsADamagedFileAsideReportsItAndStartsOver) {
          "\"version\" is 2"},
         {"text that is not UTF-8", [](const std::string& g) { return Replaced(g, "Zoë", "Zo\xff"); },
          "not valid JSON"},
+        // found by hostile inputs: each of these once ended the process at every start
+        {"number too large for any type",
+         [](const std::string& g) { return Replaced(g, "\"int\": 120", "\"int\": 1e400"); },
+         "number overflow"},
+        {"format nested 200,000 lists deep",
+         [](const std::string& g) {
+             return Replaced(g, "\"loo-prefs\"", std::string(200000, '[') + std::string(200000, ']'));
+         },
+         "nested deeper than"},
+        {"entry given twice", [](const std::string& g) { return Replaced(g, "\"coins\"", "\"name\""); },
+         "/entries/name: key repeated in the same object"},
     };
 
     for (const DamageCase& c : cases) {
@@ -223,27 +234,32 @@ TEST_F(PrefsStore, SetsADamagedFileAsideReportsItAndStartsOver) {
         WriteBytes(File(), damaged);
 
         auto opened = PrefStore::Open(m_dir);
-        EXPECT_FALSE(opened.ok);
-        EXPECT_NE(opened.message.find(File().string()), std::string::npos) << opened.message;
-        EXPECT_NE(opened.message.find(c.expected), std::string::npos) << opened.message;
+        EXPECT_FALSE(opened.LoadStatus().Ok());
+        EXPECT_NE(opened.LoadStatus().ErrorText().find(File().string()), std::string::npos)
+            << opened.LoadStatus().ErrorText();
+        EXPECT_NE(opened.LoadStatus().ErrorText().find(c.expected), std::string::npos)
+            << opened.LoadStatus().ErrorText();
+        // the report names the fault; it never copies the document into the log
+        EXPECT_LT(opened.LoadStatus().ErrorText().size(), 1000u)
+            << opened.LoadStatus().ErrorText().substr(0, 300);
         ASSERT_EQ(m_warnings.size(), 1u);
-        EXPECT_EQ(m_warnings[0], opened.message);
-        EXPECT_FALSE(opened.store.HasKey("coins"));
-        EXPECT_FALSE(opened.store.HasKey("name"));
+        EXPECT_EQ(m_warnings[0], opened.LoadStatus().ErrorText());
+        EXPECT_FALSE(opened.HasKey("coins"));
+        EXPECT_FALSE(opened.HasKey("name"));
 
-        ASSERT_FALSE(opened.setAsidePath.empty());
-        EXPECT_EQ(opened.setAsidePath.parent_path(), m_dir);
-        EXPECT_EQ(opened.setAsidePath.filename().string().rfind("prefs.json.damaged-", 0), 0u);
-        EXPECT_EQ(ReadBytes(opened.setAsidePath), damaged);
+        ASSERT_FALSE(opened.SetAsidePath().empty());
+        EXPECT_EQ(opened.SetAsidePath().parent_path(), m_dir);
+        EXPECT_EQ(opened.SetAsidePath().filename().string().rfind("prefs.json.damaged-", 0), 0u);
+        EXPECT_EQ(ReadBytes(opened.SetAsidePath()), damaged);
         EXPECT_FALSE(std::filesystem::exists(File()));
 
-        opened.store.SetInt("fresh", 1);
-        const eng::PrefResult flushed = opened.store.Flush();
-        ASSERT_TRUE(flushed) << flushed.message;
+        opened.SetInt("fresh", 1);
+        const eng::Status flushed = opened.Flush();
+        ASSERT_TRUE(flushed) << flushed.ErrorText();
         auto reopened = PrefStore::Open(m_dir);
-        EXPECT_TRUE(reopened.ok) << reopened.message;
-        EXPECT_EQ(reopened.store.GetInt("fresh"), 1);
-        EXPECT_EQ(ReadBytes(opened.setAsidePath), damaged);
+        EXPECT_TRUE(reopened.LoadStatus().Ok()) << reopened.LoadStatus().ErrorText();
+        EXPECT_EQ(reopened.GetInt("fresh"), 1);
+        EXPECT_EQ(ReadBytes(opened.SetAsidePath()), damaged);
     }
 }
 
@@ -254,9 +270,9 @@ TEST_F(PrefsStore, NeverOverwritesAnEarlierSetAsideFile) {
         const std::string bytes = "broken #" + std::to_string(i);
         WriteBytes(File(), bytes);
         auto opened = PrefStore::Open(m_dir);
-        ASSERT_FALSE(opened.ok);
-        ASSERT_FALSE(opened.setAsidePath.empty());
-        setAside.emplace_back(opened.setAsidePath, bytes);
+        ASSERT_FALSE(opened.LoadStatus().Ok());
+        ASSERT_FALSE(opened.SetAsidePath().empty());
+        setAside.emplace_back(opened.SetAsidePath(), bytes);
     }
     for (std::size_t i = 0; i < setAside.size(); ++i) {
         EXPECT_EQ(ReadBytes(setAside[i].first), setAside[i].second);
@@ -268,8 +284,8 @@ TEST_F(PrefsStore, NeverOverwritesAnEarlierSetAsideFile) {
 TEST_F(PrefsStore, IgnoresStrayTemporaryFilesAndRemovesThemOnTheNextFlush) {
     {
         auto opened = PrefStore::Open(m_dir);
-        opened.store.SetInt("coins", 7);
-        ASSERT_TRUE(opened.store.Flush());
+        opened.SetInt("coins", 7);
+        ASSERT_TRUE(opened.Flush());
     }
     const std::string good = ReadBytes(File());
     // what a flush killed halfway leaves: a torn copy and an empty file, both under temporary names
@@ -279,38 +295,38 @@ TEST_F(PrefsStore, IgnoresStrayTemporaryFilesAndRemovesThemOnTheNextFlush) {
     WriteBytes(m_dir / "notes.txt", "not ours either");
 
     auto opened = PrefStore::Open(m_dir);
-    ASSERT_TRUE(opened.ok) << opened.message;
-    EXPECT_EQ(opened.store.GetInt("coins"), 7);
+    ASSERT_TRUE(opened.LoadStatus().Ok()) << opened.LoadStatus().ErrorText();
+    EXPECT_EQ(opened.GetInt("coins"), 7);
     EXPECT_EQ(Listing(m_dir).size(), 5u);
 
-    ASSERT_TRUE(opened.store.Flush());
+    ASSERT_TRUE(opened.Flush());
     EXPECT_EQ(Listing(m_dir), (std::vector<std::string>{"notes.txt", "other.json.tmp-keepme", "prefs.json"}));
 }
 
 TEST_F(PrefsStore, ReportsAFlushThatCannotReplaceTheFileAndKeepsTheEntries) {
     auto opened = PrefStore::Open(m_dir);
-    opened.store.SetInt("coins", 11);
+    opened.SetInt("coins", 11);
     std::filesystem::create_directory(File()); // nothing can be renamed over a directory
 
-    const eng::PrefResult failed = opened.store.Flush();
+    const eng::Status failed = opened.Flush();
     EXPECT_FALSE(failed);
-    EXPECT_NE(failed.message.find(File().string()), std::string::npos) << failed.message;
-    EXPECT_NE(failed.message.find("rename"), std::string::npos) << failed.message;
+    EXPECT_NE(failed.ErrorText().find(File().string()), std::string::npos) << failed.ErrorText();
+    EXPECT_NE(failed.ErrorText().find("rename"), std::string::npos) << failed.ErrorText();
     ASSERT_EQ(m_warnings.size(), 1u);
     EXPECT_EQ(Listing(m_dir), std::vector<std::string>{"prefs.json"}); // the temporary went with the failure
 
     std::filesystem::remove(File());
-    ASSERT_TRUE(opened.store.Flush());
-    EXPECT_EQ(PrefStore::Open(m_dir).store.GetInt("coins"), 11);
+    ASSERT_TRUE(opened.Flush());
+    EXPECT_EQ(PrefStore::Open(m_dir).GetInt("coins"), 11);
 }
 
 TEST_F(PrefsStore, ReportsAFlushIntoAMissingDirectory) {
     auto opened = PrefStore::Open(m_dir / "gone");
-    ASSERT_TRUE(opened.ok);
-    opened.store.SetInt("coins", 1);
-    const eng::PrefResult failed = opened.store.Flush();
+    ASSERT_TRUE(opened.LoadStatus().Ok());
+    opened.SetInt("coins", 1);
+    const eng::Status failed = opened.Flush();
     EXPECT_FALSE(failed);
-    EXPECT_NE(failed.message.find((m_dir / "gone").string()), std::string::npos) << failed.message;
+    EXPECT_NE(failed.ErrorText().find((m_dir / "gone").string()), std::string::npos) << failed.ErrorText();
 }
 
 TEST_F(PrefsStore, DoesNotReplaceADamagedFileItCouldNotSetAside) {
@@ -339,19 +355,20 @@ TEST_F(PrefsStore, DoesNotReplaceADamagedFileItCouldNotSetAside) {
     } restore{dirFd, plainFlags};
 
     auto opened = PrefStore::Open(m_dir);
-    EXPECT_FALSE(opened.ok);
-    EXPECT_TRUE(opened.setAsidePath.empty());
-    EXPECT_NE(opened.message.find("cannot set it aside"), std::string::npos) << opened.message;
-    opened.store.SetInt("coins", 3);
-    const eng::PrefResult refused = opened.store.Flush();
+    EXPECT_FALSE(opened.LoadStatus().Ok());
+    EXPECT_TRUE(opened.SetAsidePath().empty());
+    EXPECT_NE(opened.LoadStatus().ErrorText().find("cannot set it aside"), std::string::npos)
+        << opened.LoadStatus().ErrorText();
+    opened.SetInt("coins", 3);
+    const eng::Status refused = opened.Flush();
     EXPECT_FALSE(refused);
-    EXPECT_NE(refused.message.find("cannot be set aside"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.ErrorText().find("cannot be set aside"), std::string::npos) << refused.ErrorText();
     EXPECT_EQ(ReadBytes(File()), "damaged");
 
     ASSERT_EQ(::ioctl(dirFd, FS_IOC_SETFLAGS, &plainFlags), 0);
-    const eng::PrefResult flushed = opened.store.Flush();
-    ASSERT_TRUE(flushed) << flushed.message;
-    EXPECT_EQ(PrefStore::Open(m_dir).store.GetInt("coins"), 3);
+    const eng::Status flushed = opened.Flush();
+    ASSERT_TRUE(flushed) << flushed.ErrorText();
+    EXPECT_EQ(PrefStore::Open(m_dir).GetInt("coins"), 3);
     const auto names = Listing(m_dir);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "prefs.json");
@@ -360,8 +377,8 @@ TEST_F(PrefsStore, DoesNotReplaceADamagedFileItCouldNotSetAside) {
 
 TEST_F(PrefsStore, ProcessWideStoreReadsLikeAStaticTable) {
     EXPECT_FALSE(eng::Prefs::IsOpen());
-    const eng::PrefLoadReport report = eng::Prefs::Open(m_dir);
-    ASSERT_TRUE(report.ok);
+    const eng::Status report = eng::Prefs::Open(m_dir);
+    ASSERT_TRUE(report.Ok());
     eng::Prefs::Store().SetInt("level", 12);
     eng::Prefs::Store().SetString("skin", "gold");
     EXPECT_TRUE(eng::Prefs::Store().HasKey("level"));
@@ -369,8 +386,8 @@ TEST_F(PrefsStore, ProcessWideStoreReadsLikeAStaticTable) {
     eng::Prefs::Close();
     EXPECT_FALSE(eng::Prefs::IsOpen());
 
-    const eng::PrefLoadReport again = eng::Prefs::Open(m_dir);
-    ASSERT_TRUE(again.ok);
+    const eng::Status again = eng::Prefs::Open(m_dir);
+    ASSERT_TRUE(again.Ok());
     EXPECT_EQ(eng::Prefs::Store().GetInt("level"), 12);
     EXPECT_EQ(eng::Prefs::Store().GetString("skin"), "gold");
     eng::Prefs::Store().DeleteKey("skin");
@@ -385,8 +402,8 @@ TEST(PrefsDeathTest, UsingTheProcessWideStoreBeforeOpeningItAborts) {
 
 TEST(PrefsDeathTest, AKeyThatIsNotUtf8Aborts) {
     auto opened = PrefStore::Open(std::filesystem::temp_directory_path() / "loo-prefs-never-written");
-    EXPECT_DEATH(opened.store.SetInt("\xff", 1), "valid UTF-8");
-    EXPECT_DEATH(opened.store.SetString("a\xc3", "x"), "valid UTF-8");
+    EXPECT_DEATH(opened.SetInt("\xff", 1), "valid UTF-8");
+    EXPECT_DEATH(opened.SetString("a\xc3", "x"), "valid UTF-8");
 }
 
 TEST(PrefsDeathTest, AFileNameWithADirectoryPartAborts) {

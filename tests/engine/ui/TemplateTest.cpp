@@ -59,13 +59,13 @@ protected:
 } // namespace
 
 TEST_F(UiTemplateTest, BuildsAWorkingScreenFromItsDeclaredFields) {
-    InstantiateResult r = m_store->Instantiate("screens/name");
+    auto r = m_store->Instantiate("screens/name");
     ASSERT_TRUE(r.Ok()) << r.ErrorText();
-    Transform& root = r.m_object->GetTransform();
-    auto* canvas = r.m_object->GetComponent<Canvas>();
+    Transform& root = r.Value()->GetTransform();
+    auto* canvas = r.Value()->GetComponent<Canvas>();
     EXPECT_EQ(canvas->GetSortingOrder(), 5);
     EXPECT_EQ(canvas->GetScaleMode(), CanvasScaleMode::MatchWidth);
-    EXPECT_FLOAT_EQ(r.m_object->GetComponent<CanvasGroup>()->GetAlpha(), 0.5f);
+    EXPECT_FLOAT_EQ(r.Value()->GetComponent<CanvasGroup>()->GetAlpha(), 0.5f);
 
     auto* title = root.Find("Title")->GetComponent<Text>();
     ASSERT_NE(title->GetFont(), nullptr);
@@ -100,7 +100,7 @@ TEST_F(UiTemplateTest, NamesTheFileAndPlaceOfABadWidgetValue) {
     EXPECT_TRUE(m_files->Add("screens/bad.json",
                              R"({"components": [{"type": "UiImage", "fields": {"fillMethod": "Spiral"}},
       {"type": "Text", "fields": {"font": {"asset": "fonts/missing.ttf"}}}]})"));
-    TemplateResult r = m_store->LoadTemplate("screens/bad");
+    auto r = m_store->LoadTemplate("screens/bad");
     ASSERT_FALSE(r.Ok());
     const std::string errors = r.ErrorText();
     EXPECT_NE(

@@ -119,13 +119,13 @@ TEST(FontAsset, ReportsAMissingFileAndBytesThatAreNoFont) {
     auto files = std::make_shared<MemoryFileSource>("content");
     ASSERT_TRUE(files->Add("fonts/broken.ttf", "this is not a font"));
     AssetStore store(files);
-    AssetResult<Font> missing = store.LoadAsset<Font>("fonts/none.ttf");
+    auto missing = store.LoadAsset<Font>("fonts/none.ttf");
     EXPECT_FALSE(missing.Ok());
-    EXPECT_NE(missing.m_error.find("content/fonts/none.ttf"), std::string::npos) << missing.m_error;
-    AssetResult<Font> broken = store.LoadAsset<Font>("fonts/broken.ttf");
+    EXPECT_NE(missing.ErrorText().find("content/fonts/none.ttf"), std::string::npos) << missing.ErrorText();
+    auto broken = store.LoadAsset<Font>("fonts/broken.ttf");
     EXPECT_FALSE(broken.Ok());
-    EXPECT_NE(broken.m_error.find("content/fonts/broken.ttf: not a font"), std::string::npos)
-        << broken.m_error;
+    EXPECT_NE(broken.ErrorText().find("content/fonts/broken.ttf: not a font"), std::string::npos)
+        << broken.ErrorText();
 }
 
 TEST(FontAsset, LoadsFromMemoryAndMeasures) {
@@ -133,9 +133,9 @@ TEST(FontAsset, LoadsFromMemoryAndMeasures) {
     ASSERT_TRUE(in) << "the test font is missing";
     std::stringstream bytes;
     bytes << in.rdbuf();
-    std::string error;
-    std::shared_ptr<const Font> font = Font::FromBytes(bytes.str(), "DejaVuSans.ttf", error);
-    ASSERT_TRUE(font) << error;
+    auto loaded = Font::FromBytes(bytes.str(), "DejaVuSans.ttf");
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
+    std::shared_ptr<const Font> font = loaded.Value();
     EXPECT_GT(font->MeasureWidth(48, "WWW"), font->MeasureWidth(48, "iii"));
     EXPECT_GT(font->MeasureWidth(96, "Hello"), font->MeasureWidth(48, "Hello"));
     EXPECT_GT(font->LineSkip(48), 0);

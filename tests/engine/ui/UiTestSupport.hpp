@@ -98,9 +98,9 @@ protected:
     std::shared_ptr<const eng::Font> LoadFont() {
         if (!m_fonts)
             m_fonts = std::make_unique<eng::AssetStore>(std::filesystem::path(kFontFolder));
-        eng::AssetResult<eng::Font> font = m_fonts->LoadAsset<eng::Font>(kFontFile);
-        EXPECT_TRUE(font.Ok()) << font.m_error;
-        return font.m_asset;
+        auto font = m_fonts->LoadAsset<eng::Font>(kFontFile);
+        EXPECT_TRUE(font.Ok()) << font.ErrorText();
+        return font ? font.Value() : nullptr;
     }
 
     eng::HeadlessApp m_app;

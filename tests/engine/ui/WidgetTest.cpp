@@ -68,9 +68,9 @@ protected:
     }
 
     GameObject* InstantiatePopup() {
-        InstantiateResult r = m_store->Instantiate("popups/settings");
+        auto r = m_store->Instantiate("popups/settings");
         EXPECT_TRUE(r.Ok()) << r.ErrorText();
-        return r.m_object;
+        return r.Value();
     }
 
     std::shared_ptr<MemoryFileSource> m_files = std::make_shared<MemoryFileSource>("content");
@@ -137,7 +137,7 @@ TEST_F(WidgetTest, AMissingTargetIsReportedNotDropped) {
 
 TEST_F(WidgetTest, ATemplateWithAnUnknownButtonFieldIsAnError) {
     m_files->Add("popups/bad.json", R"({"components": [{"type": "Button", "fields": {"onClik": []}}]})");
-    TemplateResult r = m_store->LoadTemplate("popups/bad");
+    auto r = m_store->LoadTemplate("popups/bad");
     EXPECT_FALSE(r.Ok());
     EXPECT_NE(r.ErrorText().find("onClik"), std::string::npos) << r.ErrorText();
 }

@@ -148,7 +148,7 @@ TEST_F(DoorContent, TheSmokeAndTheFightCloudRemoveThemselvesOncePlayed) {
     for (const char* name : {"prototypes/smoke", "prototypes/fight"}) {
         auto made = store->Instantiate(name);
         ASSERT_TRUE(made.Ok()) << made.ErrorText();
-        eng::Ref<eng::GameObject> effect(made.m_object);
+        eng::Ref<eng::GameObject> effect(made.Value());
         EXPECT_TRUE(app.RunUntil([&] { return !effect; }, 600)) << name;
     }
 }
@@ -158,7 +158,7 @@ TEST_F(DoorContent, ThePadPrototypesStartOffInTheSkinOfTheirKind) {
     for (const char* name : {"prototypes/switch", "prototypes/plate"}) {
         auto made = store->Instantiate(name);
         ASSERT_TRUE(made.Ok()) << made.ErrorText();
-        TriggerPad* trigger = made.m_object->GetComponent<TriggerPad>();
+        TriggerPad* trigger = made.Value()->GetComponent<TriggerPad>();
         ASSERT_NE(trigger, nullptr) << name;
         trigger->m_type = PlayerType::Girl;
         app.Frame();

@@ -68,11 +68,11 @@ TEST_F(Content, EveryConfiguredSkinDressesTheCharacterAndDressingTwiceLeavesOnly
     eng::AssetStore store(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
     auto boy = store.Instantiate("prototypes/boy");
     ASSERT_TRUE(boy.Ok()) << boy.ErrorText();
-    auto* look = boy.m_object->GetComponentInChildren<eng::SkeletonAnimation>();
+    auto* look = boy.Value()->GetComponentInChildren<eng::SkeletonAnimation>();
     ASSERT_NE(look, nullptr);
     auto config = store.Instantiate("config/game-config");
     ASSERT_TRUE(config.Ok()) << config.ErrorText();
-    const GameConfigObject& c = config.m_object->GetComponent<ConfigLoader>()->config;
+    const GameConfigObject& c = config.Value()->GetComponent<ConfigLoader>()->config;
     for (const auto& list : {c.skinsBoy, c.skinsGirl})
         for (const std::string& skin : list)
             EXPECT_NE(look->GetSkeleton().Data().FindSkin(skin), nullptr) << skin;

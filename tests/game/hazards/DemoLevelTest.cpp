@@ -99,7 +99,7 @@ TEST_F(HazardContent, EveryCarDrawsItsRouteAndEveryMonsterSensesItsRange) {
         auto made = store.Instantiate(name);
         ASSERT_TRUE(made.Ok()) << made.ErrorText();
         std::vector<ObjectCar*> carList;
-        made.m_object->GetComponentsInChildren(carList, true);
+        made.Value()->GetComponentsInChildren(carList, true);
         for (ObjectCar* car : carList) {
             ++cars;
             ASSERT_TRUE(car->m_line && car->m_car) << name << ": " << car->GetGameObject().GetName();
@@ -108,7 +108,7 @@ TEST_F(HazardContent, EveryCarDrawsItsRouteAndEveryMonsterSensesItsRange) {
             EXPECT_GT(car->LoopDuration(), 0) << name;
         }
         std::vector<ObjectMonster*> monsterList;
-        made.m_object->GetComponentsInChildren(monsterList, true);
+        made.Value()->GetComponentsInChildren(monsterList, true);
         for (ObjectMonster* monster : monsterList) {
             ++monsters;
             ASSERT_TRUE(monster->m_followCollider && monster->m_skeleton) << name;
@@ -117,7 +117,7 @@ TEST_F(HazardContent, EveryCarDrawsItsRouteAndEveryMonsterSensesItsRange) {
             EXPECT_NE(monster->m_skeleton->GetSkeleton().Data().FindAnimation("run"), nullptr) << name;
             EXPECT_NE(monster->m_skeleton->GetSkeleton().Data().FindAnimation("idle"), nullptr) << name;
         }
-        eng::Destroy(made.m_object);
+        eng::Destroy(made.Value());
         app.Frame();
     }
     EXPECT_GE(cars, 3); // the prototype and the demo's two

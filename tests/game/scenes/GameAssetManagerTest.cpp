@@ -48,10 +48,11 @@ protected:
         store = std::make_unique<eng::AssetStore>(files);
         bundlePath = m_dir / "game";
         loading = world->CreateGameObject("loading");
+        loadingRef = eng::Ref<eng::GameObject>(loading);
         subs.Add(loo::GameAssetManager::completeEvent, [this] {
             ++completes;
             completeOnFrameThread = std::this_thread::get_id() == frameThread;
-            activatedAtComplete = eng::SceneManager::ActiveSceneName() == "main";
+            activatedAtComplete = !loadingRef;
         });
         subs.Add(loo::GameAssetManager::failEvent,
                  [this](const std::string& reason) { failures.push_back(reason); });
@@ -104,6 +105,7 @@ protected:
     std::unique_ptr<eng::AssetStore> store;
     std::filesystem::path bundlePath;
     eng::GameObject* loading = nullptr;
+    eng::Ref<eng::GameObject> loadingRef;
     eng::Subscriptions subs;
     std::thread::id frameThread = std::this_thread::get_id();
     int completes = 0;
@@ -116,7 +118,6 @@ protected:
 
 TEST_F(BundleManagerTest, LoadsTheMainSceneFromTheBundleAndHoldsItUntilActiveScene) {
     WriteBundle(MainBundle());
-    eng::Ref<eng::GameObject> loadingRef(loading);
     loo::GameAssetManager* manager = Start();
     EXPECT_EQ(loo::GameAssetManager::api.Get(), manager);
     // the raise only starts the work: the frame thread goes on while worker threads decrypt
@@ -137,7 +138,6 @@ TEST_F(BundleManagerTest, LoadsTheMainSceneFromTheBundleAndHoldsItUntilActiveSce
     // held at its activation point for as long as the loading screen wants
     app->Frames(30);
     EXPECT_TRUE(loadingRef);
-    EXPECT_NE(eng::SceneManager::ActiveSceneName(), "main");
     EXPECT_FALSE(manager->SceneLoad()->IsDone());
 
     eng::Ref<loo::GameAssetManager> managerRef(manager);
@@ -164,6 +164,7 @@ TEST_F(BundleManagerTest, AnEarlyActiveSceneStillLetsCompleteEventComeFirst) {
     EXPECT_EQ(completes, 1);
     EXPECT_FALSE(activatedAtComplete);
     EXPECT_EQ(eng::SceneManager::ActiveSceneName(), "main");
+    EXPECT_FALSE(loadingRef);
 }
 
 // a bad bundle never gets the main scene ready: the reason names the failed check, and the player's
@@ -215,7 +216,7 @@ TEST_F(BundleManagerTest, ABadBundleFailsOnceWithItsCheckAndTouchesNoPlayerData)
         EXPECT_EQ(manager->FailureReason(), failures[0]);
         EXPECT_TRUE(log.Contains(c.reason)) << c.what;
         EXPECT_EQ(completes, 0) << c.what;
-        EXPECT_NE(eng::SceneManager::ActiveSceneName(), "main") << c.what;
+        EXPECT_TRUE(loadingRef) << c.what << ": the loading scene must stay";
         EXPECT_EQ(FilesBelow(m_dir).count(m_dir.string() + "/prefs.json"), 1u);
         eng::Destroy(&manager->GetGameObject());
         app->Frame();

@@ -43,7 +43,9 @@ TEST(Pack, PacksTheMainSceneWithWhatItUsesAndTheSceneFirst) {
     EXPECT_TRUE(Has(files, "sprites/wall.json")) << "an asset of a prototype";
     EXPECT_TRUE(Has(files, "fonts/game.ttf"));
     EXPECT_TRUE(Has(files, "sounds/ui_click.wav"));
-    EXPECT_FALSE(Has(files, "prototypes/car.json")) << "a template the scene never uses";
+    EXPECT_TRUE(Has(files, "config/game-config.json")) << "the level catalogue";
+    EXPECT_TRUE(Has(files, "levels/level-01.json")) << "a level of the catalogue";
+    EXPECT_FALSE(Has(files, "levels/demo-car.json")) << "a level outside the catalogue";
     EXPECT_FALSE(Has(files, "sounds/ui_click.json")) << "a sound recipe is no game data";
 }
 

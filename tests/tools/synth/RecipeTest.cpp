@@ -88,7 +88,7 @@ const BadRecipe kBad[] = {
     {"too long", R"({"layers": [{"wave": "sine", "notes": ["C5 30"], "repeat": 3}]})",
      "content/sounds/run.json: /layers/0/notes: the notes last 90 s; the longest clip allowed is 60 s"},
     {"not an object", R"([1, 2])", "content/sounds/run.json: /: expected an object"},
-    {"not JSON", R"({"layers": [)", "content/sounds/run.json: not valid JSON: ..."},
+    {"not JSON", R"({"layers": [)", "content/sounds/run.json: line 1, column 13: not valid JSON (..."},
 };
 
 TEST(SynthRecipe, ReportsTheFileAndTheJsonPathOfABadValue) {

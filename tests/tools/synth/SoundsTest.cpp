@@ -47,7 +47,7 @@ TEST(GameSounds, EveryRecipeRendersCleanly) {
 
 TEST(GameSounds, TheGameHasEveryClipItPlays) {
     for (const char* name : {"ui_click", "beat_up", "run", "music_win", "music_home", "music_game",
-                             "accident", "play", "lose", "car", "door", "switch"})
+                             "accident", "play", "lose", "car", "door", "switch", "popup"})
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(LOO_SOUNDS_DIR) /
                                                      (std::string(name) + ".json")))
             << name;

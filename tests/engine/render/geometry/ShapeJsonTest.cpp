@@ -12,9 +12,9 @@ using nlohmann::json;
 
 TEST(ShapeJson, ReadsEveryKindWithItsKeys) {
     auto read = [](const char* text) {
-        ShapeJsonResult<Shape> r = ShapeFromJson(json::parse(text));
+        Result<Shape> r = ShapeFromJson(json::parse(text));
         EXPECT_TRUE(r.Ok()) << text << "\n" << r.ErrorText();
-        return r.m_value;
+        return r ? r.Value() : Shape{};
     };
     Shape circle = read(R"({"kind":"circle","center":[0,1],"radius":0.5,"fill":"#ff8800"})");
     EXPECT_EQ(circle.m_kind, ShapeKind::Circle);
@@ -57,11 +57,12 @@ class ShapeJsonErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ShapeJsonErrors, NameThePlace) {
     const ErrorCase& c = GetParam();
-    ShapeJsonResult<Shape> r = ShapeFromJson(json::parse(c.m_json), "/art/3");
+    Result<Shape> r = ShapeFromJson(json::parse(c.m_json), "art.json");
     ASSERT_FALSE(r.Ok()) << c.m_json;
+    const std::string place = std::string("art.json: ") + c.m_path + ": ";
     bool found = false;
-    for (const ShapeJsonError& e : r.m_errors)
-        if (e.m_path == c.m_path && e.m_message.find(c.m_words) != std::string::npos)
+    for (const std::string& e : r.Errors())
+        if (e.starts_with(place) && e.find(c.m_words, place.size()) != std::string::npos)
             found = true;
     EXPECT_TRUE(found) << c.m_json << "\nwanted " << c.m_path << ": ..." << c.m_words << "...\ngot\n"
                        << r.ErrorText();
@@ -70,53 +71,46 @@ TEST_P(ShapeJsonErrors, NameThePlace) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShapeJsonErrors,
     testing::Values(
-        ErrorCase{R"([1,2])", "/art/3", "object"}, ErrorCase{R"({"radius":1})", "/art/3", "missing \"kind\""},
-        ErrorCase{R"({"kind":"square"})", "/art/3/kind", "unknown kind \"square\""},
-        ErrorCase{R"({"kind":3})", "/art/3/kind", "expected a string"},
-        ErrorCase{R"({"kind":"circle","radiu":1,"radius":1})", "/art/3/radiu", "unknown key \"radiu\""},
-        ErrorCase{R"({"kind":"circle","a/b~c":1,"radius":1})", "/art/3/a~1b~0c", "unknown key"},
-        ErrorCase{R"({"kind":"circle"})", "/art/3", "needs \"radius\""},
-        ErrorCase{R"({"kind":"circle","radius":"big"})", "/art/3/radius", "expected a number, got a string"},
-        ErrorCase{R"({"kind":"circle","radius":-1})", "/art/3/radius", "above 0"},
-        ErrorCase{R"({"kind":"circle","radius":1,"center":[1]})", "/art/3/center", "[x, y]"},
-        ErrorCase{R"({"kind":"circle","radius":1,"center":[1,"2"]})", "/art/3/center/1", "number"},
-        ErrorCase{R"({"kind":"ellipse","radii":[1,0]})", "/art/3/radii/1", "above 0"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0]]})", "/art/3/points", "at least 3"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],5,[0,1]]})", "/art/3/points/1", "[x, y]"},
-        ErrorCase{R"({"kind":"polygon","points":{"a":1}})", "/art/3/points", "array"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[4,4],[4,0],[0,2]]})", "/art/3/points", "crosses"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,1],[2,2]]})", "/art/3/points", "no area"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":"#ff88"})", "/art/3/fill",
-                  "#rrggbb"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":"#gg8800"})", "/art/3/fill",
-                  "#rrggbb"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":[1,0,1.5]})", "/art/3/fill/2",
-                  "0 to 1"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":[1,0]})", "/art/3/fill",
-                  "[r, g, b]"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":true})", "/art/3/fill", "colour"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"filled":1})", "/art/3/filled",
+        ErrorCase{R"([1,2])", "/", "object"}, ErrorCase{R"({"radius":1})", "/", "missing \"kind\""},
+        ErrorCase{R"({"kind":"square"})", "/kind", "unknown kind \"square\""},
+        ErrorCase{R"({"kind":3})", "/kind", "expected a string"},
+        ErrorCase{R"({"kind":"circle","radiu":1,"radius":1})", "/radiu", "unknown key \"radiu\""},
+        ErrorCase{R"({"kind":"circle","a/b~c":1,"radius":1})", "/a~1b~0c", "unknown key"},
+        ErrorCase{R"({"kind":"circle"})", "/", "needs \"radius\""},
+        ErrorCase{R"({"kind":"circle","radius":"big"})", "/radius", "expected a number"},
+        ErrorCase{R"({"kind":"circle","radius":-1})", "/radius", "above 0"},
+        ErrorCase{R"({"kind":"circle","radius":1,"center":[1]})", "/center", "[x, y]"},
+        ErrorCase{R"({"kind":"circle","radius":1,"center":[1,"2"]})", "/center/1", "number"},
+        ErrorCase{R"({"kind":"ellipse","radii":[1,0]})", "/radii/1", "above 0"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0]]})", "/points", "at least 3"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],5,[0,1]]})", "/points/1", "[x, y]"},
+        ErrorCase{R"({"kind":"polygon","points":{"a":1}})", "/points", "array"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[4,4],[4,0],[0,2]]})", "/points", "crosses"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,1],[2,2]]})", "/points", "no area"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":"#ff88"})", "/fill", "#rrggbb"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":"#gg8800"})", "/fill", "#rrggbb"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":[1,0,1.5]})", "/fill/2", "0 to 1"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":[1,0]})", "/fill", "[r, g, b]"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"fill":true})", "/fill", "colour"},
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"filled":1})", "/filled",
                   "true or false"},
-        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"outlineWidth":-0.1})",
-                  "/art/3/outlineWidth", "0 or more"},
-        ErrorCase{R"({"kind":"polyline","points":[[0,0]],"outline":"#000000"})", "/art/3/outline",
+        ErrorCase{R"({"kind":"polygon","points":[[0,0],[1,0],[0,1]],"outlineWidth":-0.1})", "/outlineWidth",
+                  "0 or more"},
+        ErrorCase{R"({"kind":"polyline","points":[[0,0]],"outline":"#000000"})", "/outline",
                   "unknown key \"outline\" for a polyline"},
-        ErrorCase{R"({"kind":"polyline","points":[],"width":1})", "/art/3/points", "at least 1 point"},
-        ErrorCase{R"({"kind":"polyline","points":[[0,0]],"width":0})", "/art/3/width", "above 0"},
-        ErrorCase{R"({"kind":"roundrect","size":[-2,1]})", "/art/3/size/0", "above 0"},
-        ErrorCase{R"({"kind":"roundrect","size":[2,1],"corner":0.6})", "/art/3/corner",
-                  "half the shorter side"},
-        ErrorCase{R"({"kind":"roundrect","size":[2,1],"corner":-0.1})", "/art/3/corner", "0 or more"},
-        ErrorCase{R"({"kind":"roundrect","size":[0.1,1]})", "/art/3", "default \"corner\""},
-        ErrorCase{R"({"kind":"circle","radius":1e39})", "/art/3/radius", "out of range"}));
+        ErrorCase{R"({"kind":"polyline","points":[],"width":1})", "/points", "at least 1 point"},
+        ErrorCase{R"({"kind":"polyline","points":[[0,0]],"width":0})", "/width", "above 0"},
+        ErrorCase{R"({"kind":"roundrect","size":[-2,1]})", "/size/0", "above 0"},
+        ErrorCase{R"({"kind":"roundrect","size":[2,1],"corner":0.6})", "/corner", "half the shorter side"},
+        ErrorCase{R"({"kind":"roundrect","size":[2,1],"corner":-0.1})", "/corner", "0 or more"},
+        ErrorCase{R"({"kind":"roundrect","size":[0.1,1]})", "/", "default \"corner\""},
+        ErrorCase{R"({"kind":"circle","radius":1e39})", "/radius", "out of range"}));
 
 TEST(ShapeJson, ReportsEveryErrorNotJustTheFirst) {
-    ShapeJsonResult<Shape> r =
-        ShapeFromJson(json::parse(R"({"kind":"circle","radius":-1,"fill":"red","extra":0})"));
-    ASSERT_EQ(r.m_errors.size(), 3u) << r.ErrorText();
-    EXPECT_EQ(r.m_errors[0].ToString(),
-              "/extra: unknown key \"extra\" for a circle (it takes center, radius, fill, "
-              "filled, outline, outlineWidth)");
+    Result<Shape> r = ShapeFromJson(json::parse(R"({"kind":"circle","radius":-1,"fill":"red","extra":0})"));
+    ASSERT_EQ(r.Errors().size(), 3u) << r.ErrorText();
+    EXPECT_EQ(r.Errors()[0], "/extra: unknown key \"extra\" for a circle (it takes center, radius, fill, "
+                             "filled, outline, outlineWidth)");
 }
 
 TEST(ShapeJson, SpriteErrorsPointIntoTheShapeList) {
@@ -125,31 +119,34 @@ TEST(ShapeJson, SpriteErrorsPointIntoTheShapeList) {
         std::vector<std::string> m_paths;
     };
     const Case cases[] = {
-        {R"({"name":"door"})", {"/sprites/door"}},
-        {R"({"name":"door","shapes":[]})", {"/sprites/door/shapes"}},
-        {R"({"name":7,"shapes":[{"kind":"circle","radius":1}]})", {"/sprites/door/name"}},
+        {R"({"name":"door"})", {"/"}},
+        {R"({"name":"door","shapes":[]})", {"/shapes"}},
+        {R"({"name":7,"shapes":[{"kind":"circle","radius":1}]})", {"/name"}},
         {R"({"shapes":[{"kind":"circle","radius":1},{"kind":"circle","radius":0}],"size":1})",
-         {"/sprites/door/shapes/1/radius", "/sprites/door/size"}},
-        {R"("door")", {"/sprites/door"}},
+         {"/shapes/1/radius", "/size"}},
+        {R"("door")", {"/"}},
     };
     for (const Case& c : cases) {
-        ShapeJsonResult<VectorSprite> r = VectorSpriteFromJson(json::parse(c.m_json), "/sprites/door");
+        Result<VectorSprite> r = VectorSpriteFromJson(json::parse(c.m_json), "sprites/door.json");
         std::vector<std::string> paths;
-        for (const ShapeJsonError& e : r.m_errors)
-            paths.push_back(e.m_path);
+        for (const std::string& e : r.Errors()) {
+            // "sprites/door.json: /pointer: message"
+            const std::size_t start = e.find(": ") + 2;
+            paths.push_back(e.substr(start, e.find(": ", start) - start));
+        }
         std::sort(paths.begin(), paths.end());
         EXPECT_EQ(paths, c.m_paths) << c.m_json << "\n" << r.ErrorText();
     }
 }
 
 TEST(ShapeJson, SpriteBoundsComeFromItsShapes) {
-    ShapeJsonResult<VectorSprite> r = VectorSpriteFromJson(json::parse(R"({"name":"door","shapes":[
+    Result<VectorSprite> r = VectorSpriteFromJson(json::parse(R"({"name":"door","shapes":[
         {"kind":"roundrect","center":[0,1],"size":[1,2],"corner":0.1,"outline":"#000000","outlineWidth":0.2},
         {"kind":"circle","center":[0.3,1],"radius":0.05}]})"));
     ASSERT_TRUE(r.Ok()) << r.ErrorText();
-    EXPECT_EQ(r.m_value.m_name, "door");
-    ASSERT_EQ(r.m_value.m_shapes.size(), 2u);
-    Rect b = r.m_value.m_bounds;
+    EXPECT_EQ(r.Value().m_name, "door");
+    ASSERT_EQ(r.Value().m_shapes.size(), 2u);
+    Rect b = r.Value().m_bounds;
     EXPECT_NEAR(b.x, -0.6f, 1e-6f);
     EXPECT_NEAR(b.y, -0.1f, 1e-6f);
     EXPECT_NEAR(b.width, 1.2f, 1e-6f);
@@ -167,9 +164,9 @@ TEST(ShapeJson, WritesWhatItReadsKeyForKey) {
         {"kind":"roundrect","center":[0.0,0.0],"size":[2.0,1.0],"corner":0.2,"fill":"#123456"},
         {"kind":"polyline","points":[[0.0,0.0]],"width":0.1,"fill":"#abcdef"}]})";
     json in = json::parse(canonical);
-    ShapeJsonResult<VectorSprite> r = VectorSpriteFromJson(in);
+    Result<VectorSprite> r = VectorSpriteFromJson(in);
     ASSERT_TRUE(r.Ok()) << r.ErrorText();
-    json out = VectorSpriteToJson(r.m_value);
+    json out = VectorSpriteToJson(r.Value());
     EXPECT_EQ(out, in) << out.dump(1);
 }
 
@@ -202,9 +199,9 @@ TEST(ShapeJson, ShapesMadeInCodeSurviveARoundTrip) {
 
     json written = ShapesToJson(shapes);
     // a round trip through text, as a file would make it
-    ShapeJsonResult<std::vector<Shape>> back = ShapesFromJson(json::parse(written.dump()));
+    Result<std::vector<Shape>> back = ShapesFromJson(json::parse(written.dump()));
     ASSERT_TRUE(back.Ok()) << back.ErrorText();
-    EXPECT_EQ(back.m_value, shapes);
+    EXPECT_EQ(back.Value(), shapes);
     // short numbers stay short on disk
     EXPECT_NE(written.dump().find("0.7,"), std::string::npos) << written.dump();
 }
@@ -222,11 +219,11 @@ TEST(ShapeJson, ColoursReadInEveryForm) {
         {json::array({0.5, 0.25, 0, 0.75}), {0.5f, 0.25f, 0, 0.75f}},
     };
     for (const Case& c : cases) {
-        ShapeJsonResult<Color> r = ColorFromJson(c.m_json);
+        Result<Color> r = ColorFromJson(c.m_json);
         ASSERT_TRUE(r.Ok()) << c.m_json.dump() << r.ErrorText();
-        EXPECT_EQ(r.m_value, c.m_expected) << c.m_json.dump();
-        ShapeJsonResult<Color> again = ColorFromJson(ColorToJson(r.m_value));
-        EXPECT_EQ(again.m_value, c.m_expected) << ColorToJson(r.m_value).dump();
+        EXPECT_EQ(r.Value(), c.m_expected) << c.m_json.dump();
+        Result<Color> again = ColorFromJson(ColorToJson(r.Value()));
+        EXPECT_EQ(again.Value(), c.m_expected) << ColorToJson(r.Value()).dump();
     }
     EXPECT_EQ(ColorToJson(Color::FromRgb(0xff8800)), json("#ff8800"));
     EXPECT_EQ(ColorToJson({1, 0, 0, 0.5f}), json::array({1.0, 0.0, 0.0, 0.5}));

@@ -88,14 +88,14 @@ protected:
 
 TEST_F(SkeletonAssetsTest, LoadsTheCharacterFromAContentFolderOncePerStore) {
     eng::AssetStore store(std::make_shared<eng::DirectoryFileSource>(skeleton_test::ContentRoot()));
-    eng::AssetResult<SkeletonData> first = store.LoadAsset<SkeletonData>("skeletons/test_character");
-    ASSERT_TRUE(first.Ok()) << first.m_error;
-    EXPECT_NE(first.m_asset->FindSkin("red"), nullptr);
-    EXPECT_NE(first.m_asset->FindAnimation("run"), nullptr);
-    EXPECT_NE(first.m_asset->SourceName().find("skeletons/test_character.json"), std::string::npos);
+    auto first = store.LoadAsset<SkeletonData>("skeletons/test_character");
+    ASSERT_TRUE(first.Ok()) << first.ErrorText();
+    EXPECT_NE(first.Value()->FindSkin("red"), nullptr);
+    EXPECT_NE(first.Value()->FindAnimation("run"), nullptr);
+    EXPECT_NE(first.Value()->SourceName().find("skeletons/test_character.json"), std::string::npos);
 
-    eng::AssetResult<SkeletonData> again = store.LoadAsset<SkeletonData>("skeletons/test_character");
-    EXPECT_EQ(again.m_asset, first.m_asset);
+    auto again = store.LoadAsset<SkeletonData>("skeletons/test_character");
+    EXPECT_EQ(again.Value(), first.Value());
 }
 
 TEST_F(SkeletonAssetsTest, ATemplateInstantiatesASkeletonWithItsFields) {
@@ -103,11 +103,11 @@ TEST_F(SkeletonAssetsTest, ATemplateInstantiatesASkeletonWithItsFields) {
     ASSERT_TRUE(files->Add("prototypes/hero.json", kHeroTemplate));
     eng::AssetStore store(files);
 
-    eng::InstantiateResult made = store.Instantiate("prototypes/hero");
+    auto made = store.Instantiate("prototypes/hero");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    auto* hero = made.m_object->GetComponent<SkeletonAnimation>();
+    auto* hero = made.Value()->GetComponent<SkeletonAnimation>();
     ASSERT_NE(hero, nullptr);
-    EXPECT_EQ(hero->m_skeletonData, store.LoadAsset<SkeletonData>("skeletons/test_character").m_asset);
+    EXPECT_EQ(hero->m_skeletonData, store.LoadAsset<SkeletonData>("skeletons/test_character").Value());
     EXPECT_EQ(hero->GetSortingOrder(), 7);
     EXPECT_FLOAT_EQ(hero->m_timeScale, 0.5f);
     EXPECT_TRUE(hero->m_unscaledTime);
@@ -125,9 +125,9 @@ TEST_F(SkeletonAssetsTest, ATemplateInstantiatesASkeletonWithItsFields) {
     EXPECT_TRUE(bounds.x < 1 && bounds.x + bounds.width > 1) << "drawn around the template's position";
 
     // a second copy shares the data but has its own skeleton
-    eng::InstantiateResult other = store.Instantiate("prototypes/hero");
+    auto other = store.Instantiate("prototypes/hero");
     ASSERT_TRUE(other.Ok()) << other.ErrorText();
-    auto* twin = other.m_object->GetComponent<SkeletonAnimation>();
+    auto* twin = other.Value()->GetComponent<SkeletonAnimation>();
     EXPECT_EQ(&twin->GetSkeleton().Data(), &skeleton.Data());
     EXPECT_NE(&twin->GetSkeleton(), &hero->GetSkeleton());
 }
@@ -137,9 +137,9 @@ TEST_F(SkeletonAssetsTest, APopupTemplateInstantiatesAUiSkeleton) {
     ASSERT_TRUE(files->Add("popups/win.json", kPopupTemplate));
     eng::AssetStore store(files);
 
-    eng::InstantiateResult made = store.Instantiate("popups/win");
+    auto made = store.Instantiate("popups/win");
     ASSERT_TRUE(made.Ok()) << made.ErrorText();
-    auto* graphic = made.m_object->GetComponentInChildren<eng::SkeletonGraphic>();
+    auto* graphic = made.Value()->GetComponentInChildren<eng::SkeletonGraphic>();
     ASSERT_NE(graphic, nullptr);
     EXPECT_TRUE(graphic->m_unscaledTime);
     EXPECT_FALSE(graphic->IsRaycastTarget());
@@ -163,24 +163,24 @@ TEST_F(SkeletonAssetsTest, RefusesTemplatesWhoseSkeletonIsMissingOrBroken) {
         "fields": {"m_skeletonData": {"asset": "../secrets"}}}]})"));
     eng::AssetStore store(files);
 
-    eng::TemplateResult missing = store.LoadTemplate("prototypes/missing");
+    auto missing = store.LoadTemplate("prototypes/missing");
     EXPECT_FALSE(missing.Ok());
     EXPECT_TRUE(
-        HasLine(missing.m_errors, {"game/prototypes/missing.json", "/components/0/fields/m_skeletonData",
+        HasLine(missing.Errors(), {"game/prototypes/missing.json", "/components/0/fields/m_skeletonData",
                                    "skeleton \"skeletons/nobody\"", "game/skeletons/nobody.json"}))
-        << Joined(missing.m_errors);
+        << Joined(missing.Errors());
 
-    eng::TemplateResult broken = store.LoadTemplate("prototypes/broken");
+    auto broken = store.LoadTemplate("prototypes/broken");
     EXPECT_FALSE(broken.Ok());
     EXPECT_TRUE(
-        HasLine(broken.m_errors, {"game/prototypes/broken.json", "/components/0/fields/m_skeletonData",
+        HasLine(broken.Errors(), {"game/prototypes/broken.json", "/components/0/fields/m_skeletonData",
                                   "game/skeletons/broken.json", "/bones/0/rotaton"}))
-        << Joined(broken.m_errors);
+        << Joined(broken.Errors());
 
-    eng::TemplateResult escape = store.LoadTemplate("prototypes/escape");
+    auto escape = store.LoadTemplate("prototypes/escape");
     EXPECT_FALSE(escape.Ok());
-    EXPECT_TRUE(HasLine(escape.m_errors, {"game/prototypes/escape.json", "skeleton \"../secrets\""}))
-        << Joined(escape.m_errors);
+    EXPECT_TRUE(HasLine(escape.Errors(), {"game/prototypes/escape.json", "skeleton \"../secrets\""}))
+        << Joined(escape.Errors());
 }
 
 TEST_F(SkeletonAssetsTest, ReportsAMissingSkeletonFileByItsName) {

@@ -1,0 +1,84 @@
+#include "game/ui/popups/PopupCommon.hpp"
+
+#include "game/audio/SoundManager.hpp"
+#include "game/core/MainController.hpp"
+#include "game/data/MainModel.hpp"
+#include "game/appservices/AdsManager.hpp"
+#include "game/ui/GameExtension.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace loo::popup {
+
+void Click() {
+    SoundManager::PlaySound(GameConstant::AUDIO_CLICK, false, false);
+}
+
+const GameConfigObject& Config() {
+    if (ConfigLoader* loader = ConfigLoader::instance.Get())
+        return loader->config;
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        eng::Log::Error(
+            "popups: no configuration holder (ConfigLoader) is registered: no boss skins are shown");
+    }
+    static const GameConfigObject empty;
+    return empty;
+}
+
+bool ApproximatelyOne(float x) {
+    const float tolerance =
+        std::max(1e-6f * std::max(std::fabs(x), 1.0f), 8.0f * std::numeric_limits<float>::denorm_min());
+    return std::fabs(x - 1.0f) < tolerance;
+}
+
+bool InCollection(const std::string& skin) {
+    const auto& c = MainModel::collection;
+    return std::find(c.begin(), c.end(), skin) != c.end();
+}
+
+eng::GameObject* ItemChild(eng::GameObject& item, const char* name) {
+    for (auto& child : item.GetChildren())
+        if (child->GetName() == name)
+            return child.get();
+    eng::Log::Error("popup item \"", item.GetName(), "\" has no child \"", name, "\"");
+    return nullptr;
+}
+
+void ShowBossIcon(eng::SkeletonGraphic& icon, const std::string& skin, bool unlock) {
+    const float c = unlock ? 1.0f : 0.0f;
+    if (icon.HasSkeleton())
+        GameExtension::SetSkin(icon, skin);
+    icon.SetColor(eng::Color(c, c, c, 1));
+    icon.m_timeScale = c;
+}
+
+} // namespace loo::popup
+
+namespace loo::popup {
+
+void ShowInterstitial(const std::string& place, GameCallback doAction) {
+    if (AdsManager* ads = AdsManager::Instance.Get()) {
+        ads->ShowInterstitial(place, std::move(doAction));
+        return;
+    }
+    // a scene without an ads manager (a tool, a test): the gate's other branch, the step runs at once
+    if (doAction)
+        doAction();
+}
+
+void ShowVideoReward(GameCallback reward) {
+    if (AdsManager* ads = AdsManager::Instance.Get()) {
+        ads->ShowVideoReward(std::move(reward));
+        return;
+    }
+    // a scene without an ads manager: no video can be shown, so the reward is not granted
+    MainController::ShowNotice(GameConstant::MESSAGE_NO_ADS);
+}
+
+} // namespace loo::popup

@@ -1,0 +1,211 @@
+#include "game/ui/popups/PopupWin.hpp"
+
+#include "game/core/GameController.hpp"
+#include "game/core/MainController.hpp"
+#include "game/data/MainModel.hpp"
+#include "game/services/TrackingManager.hpp"
+#include "game/ui/GameExtension.hpp"
+#include "game/ui/popups/PopupBoss.hpp"
+#include "game/ui/popups/PopupCommon.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/tween/Tween.hpp"
+#include "engine/ui/Selectable.hpp"
+
+#include <algorithm>
+
+namespace loo {
+
+void PopupWin::Awake() {
+    m_hubs.Add(MainController::unlockBossEvent, this, &PopupWin::OnUnlockBoss);
+}
+
+void PopupWin::OnEnable() {
+    StartRoutine(IEnable());
+    StartRoutine(IInitBoss());
+}
+
+void PopupWin::OnDestroy() {
+    m_hubs.Clear();
+}
+
+eng::Transform* PopupWin::Content() const {
+    eng::ScrollRect* scroll = m_scroll.Get();
+    eng::RectTransform* content = scroll ? scroll->GetContent() : nullptr;
+    return content ? &content->GetTransform() : nullptr;
+}
+
+eng::Routine PopupWin::IEnable() {
+    m_rescuSkin = "";
+    const GameConfigObject& config = popup::Config();
+    const int lastPoint = MainModel::lastPoint, currentPoint = MainModel::currentPoint;
+    const std::optional<SkinPoint> next = config.GetMaxSkinPoint(lastPoint);
+    const int base = config.GetMinSkinPoint(lastPoint);
+    // differences are taken as integers, then divided as floats
+    const float span = next ? static_cast<float>(next->point - base) : 1000000.0f;
+    if (eng::UiImage* bar = m_progress.Get())
+        bar->SetFillAmount(static_cast<float>(lastPoint - base) / span);
+    const float target = std::min(static_cast<float>(currentPoint - base) / span, 1.0f);
+    if (eng::GameObject* group = m_skinProgress.Get())
+        group->SetActive(next.has_value());
+    if (!next)
+        co_return;
+    if (popup::ApproximatelyOne(target))
+        m_rescuSkin = next->skin;
+    co_await eng::NextFrame{};
+    co_await eng::NextFrame{};
+    if (eng::SkeletonGraphic* preview = m_skin.Get(); preview && preview->HasSkeleton())
+        GameExtension::SetSkin(*preview, next->skin);
+    co_await eng::Seconds{kFillDelay};
+    eng::UiImage* bar = m_progress.Get();
+    if (!bar) {
+        HandOffRescue();
+        co_return;
+    }
+    eng::Ref<eng::UiImage> barRef(bar);
+    eng::Ref<PopupWin> self(this);
+    // the tween facility's default ease: no other is asked for
+    eng::Tweens::DOFloat(
+        barRef, [barRef] { return barRef->GetFillAmount(); }, [barRef](float v) { barRef->SetFillAmount(v); },
+        target, kFillSeconds)
+        .OnComplete([self] {
+            if (PopupWin* popup = self.Get())
+                popup->HandOffRescue();
+        });
+}
+
+void PopupWin::HandOffRescue() {
+    if (m_rescuSkin.empty())
+        return;
+    // at most once per win popup: whichever path comes first clears it
+    m_rescuSkin = "";
+    MainController::OpenPopup(PopupType::Rescue, true);
+}
+
+eng::Routine PopupWin::IInitBoss() {
+    eng::Transform* content = Content();
+    if (!content) {
+        eng::Log::Error("win popup \"", GetGameObject().GetName(),
+                        "\": no boss list (m_scroll with a content)");
+        co_return;
+    }
+    for (int i = 0; i < content->GetChildCount(); ++i)
+        eng::Destroy(&content->GetChild(i)->GetGameObject());
+    const GameConfigObject& config = popup::Config();
+    const int lastPoint = MainModel::lastPoint, currentPoint = MainModel::currentPoint;
+    const std::optional<SkinPoint> next = config.GetMaxSkinPoint(currentPoint);
+    const int base = config.GetMinSkinPoint(currentPoint);
+    // 2147483647 as a float rounds to 2^31
+    const float span = next ? static_cast<float>(next->point - base) : static_cast<float>(2147483647);
+    // lastPoint, not currentPoint: the skin this very win reached shows unlocked beside the bar
+    const bool unlockCurrent = popup::ApproximatelyOne(static_cast<float>(lastPoint - base) / span);
+    bool unlock = true;
+    int lockIndex = -1;
+    const eng::GameObject* itemTemplate = m_bossItemTemplate.Get();
+    if (!itemTemplate) {
+        eng::Log::Error("win popup \"", GetGameObject().GetName(), "\": no boss item template");
+        co_return;
+    }
+    const std::vector<SkinPoint> entries = config.progressSkin;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const std::string& s = entries[static_cast<std::size_t>(i)].skin;
+        if (next && next->skin == s) {
+            if (unlockCurrent)
+                lockIndex = i + 1;
+            else
+                unlock = false;
+        }
+        if (lockIndex == i)
+            unlock = false;
+        content = Content();
+        if (!content)
+            co_return;
+        eng::GameObject* copy = eng::Instantiate(*itemTemplate, content);
+        copy->SetActive(true);
+        copy->SetName(s);
+        eng::Ref<eng::GameObject> item(copy);
+        eng::Ref<PopupWin> self(this);
+        if (auto* button = copy->GetComponent<eng::Button>())
+            button->Clicked().Add([self, item] {
+                if (self && item)
+                    self->BossItemOnclick(item.Get());
+            });
+        co_await eng::NextFrame{};
+        if (item)
+            InitBossItem(*item, s, unlock);
+    }
+    if (eng::ScrollRect* scroll = m_scroll.Get())
+        scroll->SetHorizontalNormalizedPosition(0);
+}
+
+void PopupWin::InitBossItem(eng::GameObject& item, const std::string& skin, bool unlock) {
+    if (auto* button = item.GetComponent<eng::Button>())
+        button->SetInteractable(unlock);
+    if (eng::GameObject* lock = popup::ItemChild(item, "lock"))
+        lock->SetActive(false);
+    if (eng::GameObject* ads = popup::ItemChild(item, "ads"))
+        ads->SetActive(!popup::InCollection(skin));
+    if (eng::GameObject* icon = popup::ItemChild(item, "icon"))
+        if (auto* skeleton = icon->GetComponent<eng::SkeletonGraphic>())
+            popup::ShowBossIcon(*skeleton, skin, unlock);
+}
+
+void PopupWin::OnUnlockBoss(std::string skin) {
+    eng::Transform* content = Content();
+    if (!content)
+        return;
+    for (int i = 0; i < content->GetChildCount(); ++i) {
+        eng::GameObject& child = content->GetChild(i)->GetGameObject();
+        if (child.GetName() == skin && !child.IsPendingDestroy()) {
+            InitBossItem(child, skin, true);
+            return;
+        }
+    }
+}
+
+void PopupWin::BossItemOnclick(eng::GameObject* item) {
+    if (!item)
+        return;
+    const std::string s = item->GetName();
+    popup::Click();
+    if (popup::InCollection(s)) {
+        PopupBoss::skin = s;
+        MainController::OpenPopup(PopupType::Boss, true);
+        return;
+    }
+    popup::ShowVideoReward([s] {
+        MainController::UnlockBossSkin(s);
+        TrackingManager::WatchAdsBossPopup(s);
+    });
+}
+
+void PopupWin::ReplayOnclick() {
+    popup::Click();
+    popup::ShowInterstitial("REPLAY", [] {
+        GameController::Replay();
+        MainController::ClosePopup(PopupType::Win);
+    });
+}
+
+void PopupWin::NextOnclick() {
+    popup::Click();
+    // the bar's routines end here; a fill already running goes on
+    StopAllRoutines();
+    eng::Ref<PopupWin> self(this);
+    popup::ShowInterstitial("NEXT", [self] {
+        GameController::PlayNext();
+        if (PopupWin* popup = self.Get())
+            popup->HandOffRescue();
+        MainController::ClosePopup(PopupType::Win);
+    });
+}
+
+void PopupWin::CloseOnclick() {
+    popup::Click();
+    popup::ShowInterstitial("WIN", [] {
+        MainController::OpenScene(SceneType::Home);
+        MainController::ClosePopup(PopupType::Win);
+    });
+}
+
+} // namespace loo
