@@ -176,10 +176,12 @@ std::shared_ptr<const VectorSprite> BackgroundSprite() {
 
 std::shared_ptr<const SkeletonData> Character(std::string& error) {
     DirectoryFileSource files(std::string(LOO_SOURCE_DIR) + "/content");
-    SkeletonDataResult result = LoadSkeletonAsset(files, "skeletons/test_character");
-    if (!result.Ok())
-        error = result.m_errors.empty() ? "the test character did not load" : result.m_errors.front();
-    return result.m_data;
+    Result<std::shared_ptr<const SkeletonData>> result = LoadSkeletonAsset(files, "skeletons/test_character");
+    if (!result.Ok()) {
+        error = result.ErrorText();
+        return nullptr;
+    }
+    return result.Value();
 }
 
 /// The font the game ships (copied from fonts-dejavu-core at build time).

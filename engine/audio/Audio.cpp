@@ -8,8 +8,8 @@ void RegisterAudioTypes() {
     RegisterType<AudioSource>();
 }
 
-AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes,
-                                   std::string_view sourceName) {
+Result<std::shared_ptr<const AudioClip>>
+LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view sourceName) {
     return AudioClip::LoadWav(std::string(name), bytes, sourceName);
 }
 
@@ -21,12 +21,10 @@ void RegisterAudioAssets() {
             std::optional<std::string> bytes = request.m_files.Read(path);
             if (!bytes)
                 return Fail("no file " + file);
-            AudioClipResult clip = LoadAudioClipAsset(
+            Result<std::shared_ptr<const AudioClip>> clip = LoadAudioClipAsset(
                 request.m_name,
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), file);
-            if (!clip)
-                return Fail(std::move(clip.m_error));
-            return clip.m_clip;
+            return clip;
         });
 }
 

@@ -25,7 +25,8 @@ void RegisterAudioAssets();
 /// Turns a clip name and the WAV bytes of its file into a clip (what the "AudioClip" kind does once it
 /// has read the file). Errors name `sourceName` (the file), or `name` when none is given, and the byte
 /// offset of the fault.
-[[nodiscard]] AudioClipResult LoadAudioClipAsset(std::string_view name, std::span<const std::uint8_t> bytes,
-                                                 std::string_view sourceName = {});
+[[nodiscard]] Result<std::shared_ptr<const AudioClip>> LoadAudioClipAsset(std::string_view name,
+                                                                          std::span<const std::uint8_t> bytes,
+                                                                          std::string_view sourceName = {});
 
 } // namespace eng

@@ -8,17 +8,13 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
     : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_samples(std::move(samples)) {
 }
 
-AudioClip::Result AudioClip::LoadWav(std::string name, std::span<const std::uint8_t> bytes,
-                                     std::string_view sourceName) {
-    WavResult wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
-    Result result;
-    if (!wav) {
-        result.m_error = std::move(wav.m_error);
-        return result;
-    }
-    result.m_clip = std::shared_ptr<const AudioClip>(new AudioClip(
-        std::move(name), wav.m_data.m_sampleRate, wav.m_data.m_channels, std::move(wav.m_data.m_samples)));
-    return result;
+Result<std::shared_ptr<const AudioClip>>
+AudioClip::LoadWav(std::string name, std::span<const std::uint8_t> bytes, std::string_view sourceName) {
+    Result<WavData> wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
+    if (!wav)
+        return wav.AsFailure();
+    return std::shared_ptr<const AudioClip>(
+        new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(wav->m_samples)));
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int sampleRate, int channels,

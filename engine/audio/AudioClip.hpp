@@ -13,25 +13,16 @@ namespace eng {
 
 class AudioClip;
 
-/// The clip, or why it was refused ("name: byte N: message").
-struct [[nodiscard]] AudioClipResult {
-    std::shared_ptr<const AudioClip> m_clip;
-    std::string m_error;
-    bool Ok() const { return m_clip != nullptr; }
-    explicit operator bool() const { return Ok(); }
-};
-
 class AudioClip {
 public:
-    using Result = AudioClipResult;
-
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
-    /// Decodes a WAVE file held in memory into a clip called `name`. Errors start with `sourceName` (the
-    /// file or bundle entry), or with `name` when none is given.
-    [[nodiscard]] static Result LoadWav(std::string name, std::span<const std::uint8_t> bytes,
-                                        std::string_view sourceName = {});
+    /// Decodes a WAVE file held in memory into a clip called `name`, or says why it was refused ("name:
+    /// byte N: message"). Errors start with `sourceName` (the file or bundle entry), or with `name` when
+    /// none is given.
+    [[nodiscard]] static Result<std::shared_ptr<const AudioClip>>
+    LoadWav(std::string name, std::span<const std::uint8_t> bytes, std::string_view sourceName = {});
     /// A clip from samples made in code (interleaved frames). The values must be valid (1 or 2 channels,
     /// a rate of 1 to kMaximumWavSampleRate, whole frames); anything else is a programmer error.
     static std::shared_ptr<const AudioClip> FromSamples(std::string name, int sampleRate, int channels,

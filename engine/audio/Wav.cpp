@@ -57,12 +57,12 @@ public:
     Reader(std::span<const std::uint8_t> bytes, std::string_view sourceName)
         : m_bytes(bytes), m_source(sourceName) {}
 
-    WavResult Run() {
-        WavResult result;
-        if (!Parse(result.m_data))
-            result.m_data = {};
-        result.m_error = std::move(m_error);
-        return result;
+    Result<WavData> Run() {
+        WavData data;
+        if (!Parse(data))
+            return eng::Fail(m_error.empty() ? std::string(m_source) + ": not a WAVE file"
+                                             : std::move(m_error));
+        return data;
     }
 
 private:
@@ -206,23 +206,17 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
 
 } // namespace
 
-WavResult ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName) {
+Result<WavData> ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName) {
     return Reader(bytes, sourceName).Run();
 }
 
-WavResult ReadWavFile(const std::filesystem::path& path) {
+Result<WavData> ReadWavFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        WavResult result;
-        result.m_error = Log::Join(path.string(), ": cannot open (", std::strerror(errno), ")");
-        return result;
-    }
+    if (!in)
+        return Fail(Log::Join(path.string(), ": cannot open (", std::strerror(errno), ")"));
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        WavResult result;
-        result.m_error = Log::Join(path.string(), ": read failed");
-        return result;
-    }
+    if (in.bad())
+        return Fail(Log::Join(path.string(), ": read failed"));
     return ReadWav(bytes, path.string());
 }
 
@@ -266,19 +260,16 @@ std::vector<std::uint8_t> WriteWav(const WavData& wav) {
     return out;
 }
 
-WavWriteResult WriteWavFile(const std::filesystem::path& path, const WavData& wav) {
+Status WriteWavFile(const std::filesystem::path& path, const WavData& wav) {
     const std::vector<std::uint8_t> bytes = WriteWav(wav);
-    WavWriteResult result;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        result.m_error = Log::Join(path.string(), ": cannot create (", std::strerror(errno), ")");
-        return result;
-    }
+    if (!out)
+        return Fail(Log::Join(path.string(), ": cannot create (", std::strerror(errno), ")"));
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out)
-        result.m_error = Log::Join(path.string(), ": write failed");
-    return result;
+        return Fail(Log::Join(path.string(), ": write failed"));
+    return Success();
 }
 
 } // namespace eng

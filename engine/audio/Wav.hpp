@@ -7,7 +7,9 @@
 // without its pad byte, or bytes after the RIFF chunk is refused with a message naming the source and the
 // byte offset of the fault. Nothing is repaired. Unknown chunks (LIST, fact, cue…) are skipped.
 
+#include "engine/core/Result.hpp"
 #include <cstddef>
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -35,35 +37,20 @@ struct WavData {
     }
 };
 
-/// The decoded data, or why the bytes were refused ("source: byte N: message").
-struct [[nodiscard]] WavResult {
-    WavData m_data;
-    std::string m_error;
-    bool Ok() const { return m_error.empty(); }
-    explicit operator bool() const { return Ok(); }
-};
-
-/// Outcome of writing a file; `m_error` names the file and the cause.
-struct [[nodiscard]] WavWriteResult {
-    std::string m_error;
-    bool Ok() const { return m_error.empty(); }
-    explicit operator bool() const { return Ok(); }
-};
-
 /// Highest sample rate a file may declare; anything above is taken as a damaged header.
 inline constexpr int kMaximumWavSampleRate = 1'000'000;
 
-/// Decodes a whole WAVE file held in memory. `sourceName` (a file or bundle entry) prefixes every error.
-/// Never reads outside `bytes`, whatever they hold.
-[[nodiscard]] WavResult ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName);
+/// Decodes a whole WAVE file held in memory, or says why the bytes were refused ("source: byte N:
+/// message"; `sourceName` is a file or bundle entry). Never reads outside `bytes`, whatever they hold.
+[[nodiscard]] Result<WavData> ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName);
 /// Reads and decodes a file; a missing or unreadable file is an error result like a malformed one.
-[[nodiscard]] WavResult ReadWavFile(const std::filesystem::path& path);
+[[nodiscard]] Result<WavData> ReadWavFile(const std::filesystem::path& path);
 
 /// Encodes `wav` as a canonical 44-byte-header PCM file at its own bit depth. The data must be valid
 /// (1 or 2 channels, a rate of 1 to kMaximumWavSampleRate, 8 or 16 bits, whole frames): anything else is a
 /// programmer error. 8-bit output keeps the high byte of each sample.
 std::vector<std::uint8_t> WriteWav(const WavData& wav);
-/// Encodes and writes a file, replacing any file at `path`.
-[[nodiscard]] WavWriteResult WriteWavFile(const std::filesystem::path& path, const WavData& wav);
+/// Encodes and writes a file, replacing any file at `path`; a failure names the file and the cause.
+[[nodiscard]] Status WriteWavFile(const std::filesystem::path& path, const WavData& wav);
 
 } // namespace eng

@@ -13,13 +13,13 @@ AnimationState::AnimationState(std::shared_ptr<const SkeletonData> data) : m_dat
     m_retired.reserve(4);
 }
 
-SetAnimationResult AnimationState::SetAnimation(std::string_view name, bool loop) {
+Result<TrackEntry*> AnimationState::SetAnimation(std::string_view name, bool loop) {
     const Animation* animation = m_data->FindAnimation(name);
     if (!animation) {
         std::string quoted = "\"" + std::string(name) + "\"";
-        return {nullptr, m_data->SourceName() + ": no animation named " + quoted};
+        return Fail(m_data->SourceName() + ": no animation named " + quoted);
     }
-    return {&SetAnimation(*animation, loop), {}};
+    return &SetAnimation(*animation, loop);
 }
 
 TrackEntry& AnimationState::SetAnimation(const Animation& animation, bool loop) {

@@ -13,6 +13,7 @@
 // and a Complete still queued for an entry that has meanwhile ended is dropped.
 
 #include "engine/core/Event.hpp"
+#include "engine/core/Result.hpp"
 #include "engine/skeleton/Skeleton.hpp"
 #include "engine/skeleton/SkeletonData.hpp"
 
@@ -56,14 +57,6 @@ private:
     bool m_ended = false;
 };
 
-/// SetAnimation by name: the entry, or why there is none.
-struct [[nodiscard]] SetAnimationResult {
-    TrackEntry* m_entry = nullptr;
-    std::string m_error;
-    bool Ok() const { return m_entry != nullptr; }
-    explicit operator bool() const { return Ok(); }
-};
-
 class AnimationState {
 public:
     static constexpr int kTrackCount = 1;
@@ -83,7 +76,7 @@ public:
 
     /// Plays the named animation on track 0 from its start, replacing what played there (End, then
     /// Start). An unknown name changes nothing and reports the name and the data's source.
-    SetAnimationResult SetAnimation(std::string_view name, bool loop);
+    [[nodiscard]] Result<TrackEntry*> SetAnimation(std::string_view name, bool loop);
     /// Plays an animation of this state's data on track 0 (a programmer error for another data's).
     TrackEntry& SetAnimation(const Animation& animation, bool loop);
     /// Empties track 0 (End). The properties its animation keyed go back to setup pose at the next Apply.

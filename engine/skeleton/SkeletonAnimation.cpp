@@ -28,9 +28,10 @@ void SkeletonPlayback::Build(const SkeletonFields& fields, GameObject& owner) {
     }
     MeasureSetupPose();
     if (!fields.m_startingAnimation.empty()) {
-        SetAnimationResult started = m_state->SetAnimation(fields.m_startingAnimation, fields.m_startingLoop);
+        Result<TrackEntry*> started =
+            m_state->SetAnimation(fields.m_startingAnimation, fields.m_startingLoop);
         if (!started)
-            Log::Error("skeleton of \"", owner.GetName(), "\": ", started.m_error,
+            Log::Error("skeleton of \"", owner.GetName(), "\": ", started.ErrorText(),
                        "; it starts in setup pose");
     }
     m_state->Apply(*m_skeleton);
@@ -74,9 +75,9 @@ bool SkeletonPlayback::SetAnimation(std::string_view name, bool loop, std::strin
         Log::Error("skeleton of \"", owner, "\": cannot play \"", name, "\" without skeleton data");
         return false;
     }
-    SetAnimationResult result = m_state->SetAnimation(name, loop);
+    Result<TrackEntry*> result = m_state->SetAnimation(name, loop);
     if (!result) {
-        Log::Error("skeleton of \"", owner, "\": ", result.m_error);
+        Log::Error("skeleton of \"", owner, "\": ", result.ErrorText());
         return false;
     }
     // shown at once, so that a call made after this frame's Update does not draw the old pose

@@ -13,7 +13,8 @@ namespace eng {
 
 /// Reads and validates the skeleton `name` (the file `name`.json) from `files`; errors name the file as
 /// `files` describes it and the place inside it.
-[[nodiscard]] SkeletonDataResult LoadSkeletonAsset(const IFileSource& files, std::string_view name);
+[[nodiscard]] Result<std::shared_ptr<const SkeletonData>> LoadSkeletonAsset(const IFileSource& files,
+                                                                            std::string_view name);
 
 /// Makes std::shared_ptr<const SkeletonData> fields loadable as the asset kind "skeleton". Idempotent.
 void RegisterSkeletonAssets();

@@ -50,9 +50,10 @@
 // a timeline holds the first key's value; after its last key, the last. An animation's duration is the time
 // of its last key over all its timelines.
 
-#include "engine/core/Math.hpp"
-#include "engine/render/Shape.hpp"
 #include "engine/core/Affine2.hpp"
+#include "engine/core/Math.hpp"
+#include "engine/core/Result.hpp"
+#include "engine/render/Shape.hpp"
 
 #include <memory>
 #include <optional>
@@ -177,23 +178,17 @@ public:
     void ResetKeyedToSetupPose(Skeleton& skeleton) const;
 };
 
-/// The outcome of loading: the data, or the reasons it was refused ("file: /json/path: message").
-struct [[nodiscard]] SkeletonDataResult {
-    std::shared_ptr<const SkeletonData> m_data;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_data != nullptr; }
-    explicit operator bool() const { return Ok(); }
-};
-
 class SkeletonData {
 public:
     SkeletonData(const SkeletonData&) = delete;
     SkeletonData& operator=(const SkeletonData&) = delete;
 
-    /// Reads and validates a skeleton file. Any fault in the file is reported, never repaired.
-    [[nodiscard]] static SkeletonDataResult Load(const std::string& path);
+    /// Reads and validates a skeleton file. Any fault in the file is reported ("file: /json/path:
+    /// message"), never repaired.
+    static Result<std::shared_ptr<const SkeletonData>> Load(const std::string& path);
     /// Validates a skeleton document; `sourceName` names it in error messages (a file or bundle entry).
-    [[nodiscard]] static SkeletonDataResult Parse(std::string_view text, std::string_view sourceName);
+    static Result<std::shared_ptr<const SkeletonData>> Parse(std::string_view text,
+                                                             std::string_view sourceName);
 
     /// The file or entry the data came from.
     const std::string& SourceName() const { return m_sourceName; }

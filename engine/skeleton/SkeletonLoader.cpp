@@ -44,7 +44,7 @@ class SkeletonLoader : JsonReader {
 public:
     explicit SkeletonLoader(std::string_view source) : JsonReader(std::string(source)) {}
 
-    SkeletonDataResult Run(std::string_view text) {
+    Result<std::shared_ptr<const SkeletonData>> Run(std::string_view text) {
         std::optional<Json> doc = Parse(text);
         if (!doc)
             return Finish();
@@ -55,10 +55,10 @@ public:
     }
 
 private:
-    SkeletonDataResult Finish() {
+    Result<std::shared_ptr<const SkeletonData>> Finish() {
         if (HasErrors())
-            return {nullptr, TakeErrors()};
-        return {std::move(m_data), {}};
+            return TakeFailure();
+        return std::shared_ptr<const SkeletonData>(std::move(m_data));
     }
 
     // ---- small readers: each reports at the value's own path and says whether the value was usable ----
@@ -385,13 +385,19 @@ private:
             case TimelineKind::Translate:
                 animation.m_translate.push_back(
                     {target, ReadKeys<Vector2>(keys, {"x", "y"}, [&](const Json& k, Vector2& v) {
-                         return RequiredNumber(k, "x", v.x) & RequiredNumber(k, "y", v.y);
+                         // both are read, so that both faults are reported
+                         const bool x = RequiredNumber(k, "x", v.x);
+                         const bool y = RequiredNumber(k, "y", v.y);
+                         return x && y;
                      })});
                 break;
             case TimelineKind::Scale:
                 animation.m_scale.push_back(
                     {target, ReadKeys<Vector2>(keys, {"x", "y"}, [&](const Json& k, Vector2& v) {
-                         return RequiredNumber(k, "x", v.x) & RequiredNumber(k, "y", v.y);
+                         // both are read, so that both faults are reported
+                         const bool x = RequiredNumber(k, "x", v.x);
+                         const bool y = RequiredNumber(k, "y", v.y);
+                         return x && y;
                      })});
                 break;
             case TimelineKind::Color:
@@ -512,18 +518,19 @@ private:
     std::unordered_map<std::string, int> m_slotIndex;
 };
 
-SkeletonDataResult SkeletonData::Parse(std::string_view text, std::string_view sourceName) {
+Result<std::shared_ptr<const SkeletonData>> SkeletonData::Parse(std::string_view text,
+                                                                std::string_view sourceName) {
     return SkeletonLoader(sourceName).Run(text);
 }
 
-SkeletonDataResult SkeletonData::Load(const std::string& path) {
+Result<std::shared_ptr<const SkeletonData>> SkeletonData::Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {nullptr, {path + ": cannot open the file"}};
+        return Fail(path + ": cannot open the file");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())
-        return {nullptr, {path + ": reading the file failed"}};
+        return Fail(path + ": reading the file failed");
     return Parse(text.str(), path);
 }
 

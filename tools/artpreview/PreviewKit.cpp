@@ -18,10 +18,10 @@ namespace artpreview {
 using namespace eng;
 
 std::shared_ptr<const SkeletonData> LoadSkeleton(const std::string& path, Problems& problems) {
-    SkeletonDataResult result = SkeletonData::Load(path);
-    for (const std::string& e : result.m_errors)
+    Result<std::shared_ptr<const SkeletonData>> result = SkeletonData::Load(path);
+    for (const std::string& e : result.Errors())
         problems.Add(e);
-    return result.m_data;
+    return result ? result.Value() : nullptr;
 }
 
 SpriteSet LoadSprites(const std::string& folder, std::span<const char* const> names, Problems& problems) {

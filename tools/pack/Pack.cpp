@@ -72,8 +72,8 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
         }
         pack.m_scene = sceneFile;
         if (content->Exists(std::string(kCatalogue) + ".json")) {
-            eng::TemplateResult catalogue = store.LoadTemplate(kCatalogue);
-            errors.insert(errors.end(), catalogue.m_errors.begin(), catalogue.m_errors.end());
+            eng::Result<const eng::GameObject*> catalogue = store.LoadTemplate(kCatalogue);
+            errors.insert(errors.end(), catalogue.Errors().begin(), catalogue.Errors().end());
         }
     } else {
         for (const char* dir : {"levels", "prototypes", "config"}) {

@@ -148,23 +148,23 @@ class WavMalformed : public ::testing::TestWithParam<MalformedCase> {};
 } // namespace
 
 TEST(Wav, ReadsSixteenBitStereoExactly) {
-    WavResult r = ReadWav(Valid(), "two-frames.wav");
-    ASSERT_TRUE(r) << r.m_error;
-    EXPECT_EQ(r.m_data.m_sampleRate, 8000);
-    EXPECT_EQ(r.m_data.m_channels, 2);
-    EXPECT_EQ(r.m_data.m_bitsPerSample, 16);
-    EXPECT_EQ(r.m_data.m_samples, (std::vector<std::int16_t>{1, -32768, 32767, -2}));
-    EXPECT_EQ(r.m_data.FrameCount(), 2u);
+    auto r = ReadWav(Valid(), "two-frames.wav");
+    ASSERT_TRUE(r) << r.ErrorText();
+    EXPECT_EQ(r->m_sampleRate, 8000);
+    EXPECT_EQ(r->m_channels, 2);
+    EXPECT_EQ(r->m_bitsPerSample, 16);
+    EXPECT_EQ(r->m_samples, (std::vector<std::int16_t>{1, -32768, 32767, -2}));
+    EXPECT_EQ(r->FrameCount(), 2u);
 }
 
 TEST(Wav, WidensUnsignedEightBitSamplesAroundSilence) {
     Bytes chunks;
     PutChunk(chunks, "fmt ", FmtBody(1, 11025, 8));
     PutChunk(chunks, "data", Bytes{0, 128, 255}); // odd: padded
-    WavResult r = ReadWav(Riff(chunks), "eight.wav");
-    ASSERT_TRUE(r) << r.m_error;
-    EXPECT_EQ(r.m_data.m_samples, (std::vector<std::int16_t>{-32768, 0, 32512}));
-    EXPECT_EQ(r.m_data.m_sampleRate, 11025);
+    auto r = ReadWav(Riff(chunks), "eight.wav");
+    ASSERT_TRUE(r) << r.ErrorText();
+    EXPECT_EQ(r->m_samples, (std::vector<std::int16_t>{-32768, 0, 32512}));
+    EXPECT_EQ(r->m_sampleRate, 11025);
 }
 
 TEST(Wav, SkipsUnknownChunksIncludingPaddedOddOnes) {
@@ -176,18 +176,17 @@ TEST(Wav, SkipsUnknownChunksIncludingPaddedOddOnes) {
     PutU16(d, 0x1234);
     PutChunk(chunks, "data", d);
     PutChunk(chunks, "cue ", Bytes{9});
-    WavResult r = ReadWav(Riff(chunks), "chunky.wav");
-    ASSERT_TRUE(r) << r.m_error;
-    EXPECT_EQ(r.m_data.m_samples, (std::vector<std::int16_t>{0x1234}));
+    auto r = ReadWav(Riff(chunks), "chunky.wav");
+    ASSERT_TRUE(r) << r.ErrorText();
+    EXPECT_EQ(r->m_samples, (std::vector<std::int16_t>{0x1234}));
 }
 
 TEST_P(WavMalformed, IsRefusedWithTheSourceAndByteOffset) {
     const MalformedCase& c = GetParam();
-    WavResult r = ReadWav(c.m_make(), "sounds/bad.wav");
+    auto r = ReadWav(c.m_make(), "sounds/bad.wav");
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.m_error.rfind("sounds/bad.wav: ", 0), 0u) << r.m_error;
-    EXPECT_NE(r.m_error.find(c.m_expect), std::string::npos) << r.m_error;
-    EXPECT_TRUE(r.m_data.m_samples.empty());
+    EXPECT_EQ(r.ErrorText().rfind("sounds/bad.wav: ", 0), 0u) << r.ErrorText();
+    EXPECT_NE(r.ErrorText().find(c.m_expect), std::string::npos) << r.ErrorText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavMalformed, ::testing::ValuesIn(kMalformed));
@@ -214,12 +213,12 @@ TEST(Wav, RoundTripsSixteenBitStereo) {
     wav.m_samples = {0, -1, 32767, -32768, 1234, -4321};
     const Bytes bytes = WriteWav(wav);
     EXPECT_EQ(bytes.size(), 44u + 12u);
-    WavResult back = ReadWav(bytes, "round.wav");
-    ASSERT_TRUE(back) << back.m_error;
-    EXPECT_EQ(back.m_data.m_sampleRate, 44100);
-    EXPECT_EQ(back.m_data.m_channels, 2);
-    EXPECT_EQ(back.m_data.m_bitsPerSample, 16);
-    EXPECT_EQ(back.m_data.m_samples, wav.m_samples);
+    auto back = ReadWav(bytes, "round.wav");
+    ASSERT_TRUE(back) << back.ErrorText();
+    EXPECT_EQ(back->m_sampleRate, 44100);
+    EXPECT_EQ(back->m_channels, 2);
+    EXPECT_EQ(back->m_bitsPerSample, 16);
+    EXPECT_EQ(back->m_samples, wav.m_samples);
 }
 
 TEST(Wav, WritesTheCanonicalFortyFourByteHeader) {
@@ -250,10 +249,10 @@ TEST(Wav, RoundTripsEightBitMonoOfOddLengthThroughAPadByte) {
     wav.m_samples = {-32768, 0, 32512};
     const Bytes bytes = WriteWav(wav);
     EXPECT_EQ(bytes.size(), 44u + 3u + 1u);
-    WavResult back = ReadWav(bytes, "odd.wav");
-    ASSERT_TRUE(back) << back.m_error;
-    EXPECT_EQ(back.m_data.m_bitsPerSample, 8);
-    EXPECT_EQ(back.m_data.m_samples, wav.m_samples);
+    auto back = ReadWav(bytes, "odd.wav");
+    ASSERT_TRUE(back) << back.ErrorText();
+    EXPECT_EQ(back->m_bitsPerSample, 8);
+    EXPECT_EQ(back->m_samples, wav.m_samples);
 }
 
 TEST(Wav, RoundTripsThroughAFileAndReportsAMissingOne) {
@@ -265,35 +264,35 @@ TEST(Wav, RoundTripsThroughAFileAndReportsAMissingOne) {
     wav.m_channels = 1;
     wav.m_samples = {5, -5, 500};
     ASSERT_TRUE(WriteWavFile(dir / "tone.wav", wav));
-    WavResult back = ReadWavFile(dir / "tone.wav");
-    ASSERT_TRUE(back) << back.m_error;
-    EXPECT_EQ(back.m_data.m_samples, wav.m_samples);
+    auto back = ReadWavFile(dir / "tone.wav");
+    ASSERT_TRUE(back) << back.ErrorText();
+    EXPECT_EQ(back->m_samples, wav.m_samples);
 
-    WavResult missing = ReadWavFile(dir / "absent.wav");
+    auto missing = ReadWavFile(dir / "absent.wav");
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.m_error.find("absent.wav: cannot open"), std::string::npos) << missing.m_error;
-    WavWriteResult unwritable = WriteWavFile(dir / "no-such-dir" / "x.wav", wav);
+    EXPECT_NE(missing.ErrorText().find("absent.wav: cannot open"), std::string::npos) << missing.ErrorText();
+    auto unwritable = WriteWavFile(dir / "no-such-dir" / "x.wav", wav);
     EXPECT_FALSE(unwritable);
-    EXPECT_NE(unwritable.m_error.find("x.wav: cannot create"), std::string::npos) << unwritable.m_error;
+    EXPECT_NE(unwritable.ErrorText().find("x.wav: cannot create"), std::string::npos)
+        << unwritable.ErrorText();
     std::filesystem::remove_all(dir);
 }
 
 TEST(AudioClip, LoadsAWavWithItsNameAndLength) {
     Bytes data(11025 * 2 * 2, 0); // half a second of 16-bit stereo at 22.05 kHz
-    AudioClipResult r = AudioClip::LoadWav("flush", CanonicalWav(2, 22050, 16, data));
-    ASSERT_TRUE(r) << r.m_error;
-    EXPECT_EQ(r.m_clip->Name(), "flush");
-    EXPECT_EQ(r.m_clip->Channels(), 2);
-    EXPECT_EQ(r.m_clip->SampleRate(), 22050);
-    EXPECT_EQ(r.m_clip->FrameCount(), 11025u);
-    EXPECT_DOUBLE_EQ(r.m_clip->Length(), 0.5);
+    auto r = AudioClip::LoadWav("flush", CanonicalWav(2, 22050, 16, data));
+    ASSERT_TRUE(r) << r.ErrorText();
+    EXPECT_EQ(r.Value()->Name(), "flush");
+    EXPECT_EQ(r.Value()->Channels(), 2);
+    EXPECT_EQ(r.Value()->SampleRate(), 22050);
+    EXPECT_EQ(r.Value()->FrameCount(), 11025u);
+    EXPECT_DOUBLE_EQ(r.Value()->Length(), 0.5);
 }
 
 TEST(AudioClip, RefusesADamagedWavNamingTheAsset) {
     Bytes b = Valid();
     SetU16(b, 20, 0x55); // MPEG layer 3
-    AudioClipResult r = LoadAudioClipAsset("sounds/splash", b);
+    auto r = LoadAudioClipAsset("sounds/splash", b);
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.m_clip, nullptr);
-    EXPECT_EQ(r.m_error, "sounds/splash: byte 20: format tag 85 is not uncompressed PCM (tag 1)");
+    EXPECT_EQ(r.ErrorText(), "sounds/splash: byte 20: format tag 85 is not uncompressed PCM (tag 1)");
 }

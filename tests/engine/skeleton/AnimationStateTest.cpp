@@ -47,8 +47,8 @@ class AnimationStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto result = SkeletonData::Parse(kDoc, "arm.json");
-        ASSERT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
-        m_data = result.m_data;
+        ASSERT_TRUE(result.Ok()) << (result.Errors().empty() ? "" : result.Errors()[0]);
+        m_data = result.Value();
         m_skeleton = std::make_unique<Skeleton>(m_data);
         m_state = std::make_unique<AnimationState>(m_data);
         m_state->m_onStart.Add(
@@ -61,7 +61,7 @@ protected:
 
     void Play(const char* name, bool loop) {
         auto result = m_state->SetAnimation(name, loop);
-        ASSERT_TRUE(result.Ok()) << result.m_error;
+        ASSERT_TRUE(result.Ok()) << result.ErrorText();
     }
     /// Advances in fixed frames and poses the skeleton, as a frame loop does.
     void Run(float seconds) {
@@ -210,8 +210,8 @@ TEST_F(AnimationStateTest, RefusesAnUnknownAnimationAndKeepsPlaying) {
     eng::TrackEntry* before = m_state->GetCurrent();
     auto result = m_state->SetAnimation("wave", true);
     EXPECT_FALSE(result.Ok());
-    EXPECT_NE(result.m_error.find("\"wave\""), std::string::npos) << result.m_error;
-    EXPECT_NE(result.m_error.find("arm.json"), std::string::npos) << result.m_error;
+    EXPECT_NE(result.ErrorText().find("\"wave\""), std::string::npos) << result.ErrorText();
+    EXPECT_NE(result.ErrorText().find("arm.json"), std::string::npos) << result.ErrorText();
     EXPECT_EQ(m_state->GetCurrent(), before);
     EXPECT_EQ(Count("end linear"), 0);
 }
@@ -286,8 +286,8 @@ Pose Capture(const Skeleton& skeleton) {
 
 TEST(AnimationStateOnCharacter, RedressingWhileAnimatingKeepsThePoseAndShowsTheNewSkin) {
     auto result = SkeletonData::Load(kCharacterPath);
-    ASSERT_TRUE(result.Ok()) << result.m_errors[0];
-    auto data = result.m_data;
+    ASSERT_TRUE(result.Ok()) << result.Errors()[0];
+    auto data = result.Value();
     const eng::Skin* blue = data->FindSkin("blue");
 
     struct Case {
@@ -332,12 +332,12 @@ TEST(AnimationStateOnCharacter, RedressingWhileAnimatingKeepsThePoseAndShowsTheN
 
 TEST(AnimationStateOnCharacter, DeadFallsOverAndStaysDown) {
     auto result = SkeletonData::Load(kCharacterPath);
-    ASSERT_TRUE(result.Ok()) << result.m_errors[0];
-    Skeleton skeleton(result.m_data);
-    AnimationState state(result.m_data);
+    ASSERT_TRUE(result.Ok()) << result.Errors()[0];
+    Skeleton skeleton(result.Value());
+    AnimationState state(result.Value());
     int completions = 0;
     state.m_onComplete.Add([&completions](const eng::TrackEntry&) { ++completions; });
-    skeleton.SetSkin(result.m_data->FindSkin("red"));
+    skeleton.SetSkin(result.Value()->FindSkin("red"));
     ASSERT_TRUE(state.SetAnimation("dead", false).Ok());
     for (int i = 0; i < 180; ++i) {
         state.Update(kStep);

@@ -10,9 +10,9 @@ using eng::SkeletonData;
 
 const std::string kCharacterPath = std::string(LOO_SOURCE_DIR) + "/content/skeletons/test_character.json";
 
-std::string AllErrors(const eng::SkeletonDataResult& r) {
+std::string AllErrors(const eng::Result<std::shared_ptr<const eng::SkeletonData>>& r) {
     std::string out;
-    for (const std::string& e : r.m_errors)
+    for (const std::string& e : r.Errors())
         out += e + "\n";
     return out;
 }
@@ -20,7 +20,7 @@ std::string AllErrors(const eng::SkeletonDataResult& r) {
 TEST(SkeletonData, LoadsTheTestCharacterWithItsHierarchySkinsAndAnimations) {
     auto result = SkeletonData::Load(kCharacterPath);
     ASSERT_TRUE(result.Ok()) << AllErrors(result);
-    const SkeletonData& data = *result.m_data;
+    const SkeletonData& data = *result.Value();
 
     EXPECT_EQ(data.SourceName(), kCharacterPath);
     for (const eng::BoneData& bone : data.Bones())
@@ -68,8 +68,8 @@ TEST(SkeletonData, LoadsTheTestCharacterWithItsHierarchySkinsAndAnimations) {
 TEST(SkeletonData, ReportsAMissingFileByItsPath) {
     auto result = SkeletonData::Load("/nonexistent/skeletons/ghost.json");
     EXPECT_FALSE(result.Ok());
-    ASSERT_EQ(result.m_errors.size(), 1u);
-    EXPECT_NE(result.m_errors[0].find("/nonexistent/skeletons/ghost.json"), std::string::npos);
+    ASSERT_EQ(result.Errors().size(), 1u);
+    EXPECT_NE(result.Errors()[0].find("/nonexistent/skeletons/ghost.json"), std::string::npos);
 }
 
 TEST(SkeletonData, ReadsDefaultsAndOffsets) {
@@ -82,7 +82,7 @@ TEST(SkeletonData, ReadsDefaultsAndOffsets) {
     })",
                                       "inline.json");
     ASSERT_TRUE(result.Ok()) << AllErrors(result);
-    const SkeletonData& data = *result.m_data;
+    const SkeletonData& data = *result.Value();
     const eng::BoneData& root = data.Bones()[0];
     EXPECT_EQ(root.m_parent, -1);
     EXPECT_FLOAT_EQ(root.m_scaleX, 1);
@@ -238,9 +238,8 @@ TEST(SkeletonData, RefusesMalformedDocumentsNamingFileAndPath) {
         SCOPED_TRACE(c.m_case);
         auto result = SkeletonData::Parse(c.m_text, "bad.json");
         EXPECT_FALSE(result.Ok());
-        EXPECT_EQ(result.m_data, nullptr);
-        ASSERT_FALSE(result.m_errors.empty());
-        const std::string& first = result.m_errors[0];
+        ASSERT_FALSE(result.Errors().empty());
+        const std::string& first = result.Errors()[0];
         std::string where = std::string("bad.json: ") + c.m_path;
         EXPECT_EQ(first.rfind(where, 0), 0u) << first;
         if (*c.m_path) {

@@ -14,14 +14,14 @@ const std::string kCharacterPath = std::string(LOO_SOURCE_DIR) + "/content/skele
 
 std::shared_ptr<const SkeletonData> Parse(const char* text) {
     auto result = SkeletonData::Parse(text, "test.json");
-    EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
-    return result.m_data;
+    EXPECT_TRUE(result.Ok()) << (result.Errors().empty() ? "" : result.Errors()[0]);
+    return result.Value();
 }
 
 std::shared_ptr<const SkeletonData> Character() {
     auto result = SkeletonData::Load(kCharacterPath);
-    EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
-    return result.m_data;
+    EXPECT_TRUE(result.Ok()) << (result.Errors().empty() ? "" : result.Errors()[0]);
+    return result.Value();
 }
 
 void ExpectPoint(eng::Vector2 actual, eng::Vector2 expected) {

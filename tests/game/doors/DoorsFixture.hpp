@@ -40,8 +40,8 @@ inline std::shared_ptr<const eng::SkeletonData> PadSkeleton() {
           ]
         })",
                                                "test-pad");
-        EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors.front());
-        return result.m_data;
+        EXPECT_TRUE(result.Ok()) << result.ErrorText();
+        return result ? result.Value() : nullptr;
     }();
     return data;
 }

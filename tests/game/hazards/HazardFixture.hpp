@@ -34,8 +34,8 @@ inline std::shared_ptr<const eng::SkeletonData> MonsterLook() {
               "keys": [{"time": 0, "x": 0, "y": 0}, {"time": 0.5, "x": 0, "y": 0.2}]}]}
           ]})",
                                                "monster-look.json");
-        EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
-        return result.m_data;
+        EXPECT_TRUE(result.Ok()) << result.ErrorText();
+        return result ? result.Value() : nullptr;
     }();
     return data;
 }

@@ -56,7 +56,7 @@ protected:
     eng::GameObject* Open(const std::string& name) {
         auto made = store->Instantiate("popups/" + name);
         EXPECT_TRUE(made.Ok()) << made.ErrorText();
-        return made.m_object;
+        return made ? *made : nullptr;
     }
     template <class T> T* Popup(eng::GameObject* root) { return root ? root->GetComponent<T>() : nullptr; }
     static eng::GameObject* Child(eng::GameObject* root, const std::string& path) {

@@ -46,12 +46,12 @@ TEST_F(SynthFiles, RendersEveryGoodRecipeAndNamesEveryBadOne) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     // Read back with the game's own loader: what the build writes is what the game accepts.
-    eng::WavResult wav = eng::ReadWav(bytes, "pop.wav");
-    ASSERT_TRUE(wav) << wav.m_error;
-    EXPECT_EQ(wav.m_data.m_sampleRate, synth::kDefaultSampleRate);
-    EXPECT_EQ(wav.m_data.m_channels, 1);
-    EXPECT_EQ(wav.m_data.m_bitsPerSample, 16);
-    EXPECT_EQ(wav.m_data.FrameCount(), 3087u); // 0.05 s and the default 0.02 s release
+    auto wav = eng::ReadWav(bytes, "pop.wav");
+    ASSERT_TRUE(wav) << wav.ErrorText();
+    EXPECT_EQ(wav->m_sampleRate, synth::kDefaultSampleRate);
+    EXPECT_EQ(wav->m_channels, 1);
+    EXPECT_EQ(wav->m_bitsPerSample, 16);
+    EXPECT_EQ(wav->FrameCount(), 3087u); // 0.05 s and the default 0.02 s release
 
     // Nothing half-made is left behind: no clip for the bad recipe, no temporary files.
     std::vector<fs::path> made;

@@ -39,9 +39,9 @@ TEST(GameSounds, EveryRecipeRendersCleanly) {
             EXPECT_LT(std::abs(s.back()), 100) << name;
         }
 
-        eng::WavResult back = eng::ReadWav(eng::WriteWav(clip.m_pcm), name);
-        ASSERT_TRUE(back) << back.m_error;
-        EXPECT_EQ(back.m_data.m_samples, s) << name;
+        auto back = eng::ReadWav(eng::WriteWav(clip.m_pcm), name);
+        ASSERT_TRUE(back) << back.ErrorText();
+        EXPECT_EQ(back->m_samples, s) << name;
     }
 }
 

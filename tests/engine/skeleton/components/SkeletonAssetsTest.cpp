@@ -185,9 +185,10 @@ TEST_F(SkeletonAssetsTest, RefusesTemplatesWhoseSkeletonIsMissingOrBroken) {
 
 TEST_F(SkeletonAssetsTest, ReportsAMissingSkeletonFileByItsName) {
     eng::DirectoryFileSource files(skeleton_test::ContentRoot());
-    eng::SkeletonDataResult result = eng::LoadSkeletonAsset(files, "skeletons/nobody");
+    eng::Result<std::shared_ptr<const eng::SkeletonData>> result =
+        eng::LoadSkeletonAsset(files, "skeletons/nobody");
     EXPECT_FALSE(result.Ok());
-    EXPECT_TRUE(HasLine(result.m_errors, {"skeletons/nobody.json"})) << Joined(result.m_errors);
+    EXPECT_TRUE(HasLine(result.Errors(), {"skeletons/nobody.json"})) << Joined(result.Errors());
 }
 
 } // namespace

@@ -25,9 +25,10 @@ inline std::string ContentRoot() {
 /// content/skeletons/test_character.json, read through the asset kind's loader.
 inline std::shared_ptr<const eng::SkeletonData> Character() {
     eng::DirectoryFileSource files(ContentRoot());
-    eng::SkeletonDataResult result = eng::LoadSkeletonAsset(files, "skeletons/test_character");
-    EXPECT_TRUE(result.Ok()) << (result.m_errors.empty() ? "" : result.m_errors[0]);
-    return result.m_data;
+    eng::Result<std::shared_ptr<const eng::SkeletonData>> result =
+        eng::LoadSkeletonAsset(files, "skeletons/test_character");
+    EXPECT_TRUE(result.Ok()) << (result.Errors().empty() ? "" : result.Errors()[0]);
+    return result.Value();
 }
 
 /// Field values as a template would write them.
