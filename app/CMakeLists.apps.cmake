@@ -19,6 +19,13 @@ add_custom_command(
   COMMENT "Packing the encrypted bundle"
   VERBATIM)
 add_custom_target(loo_bundle ALL DEPENDS ${LOO_BUNDLE})
+if(LOO_BUILD_TESTS)
+  # a bundle for another identifier, written where it is asked for
+  add_test(NAME Pack.WritesABundleForAnotherIdentifierWhereAsked
+           COMMAND looline-tool pack --app-id com.other.game --out ${CMAKE_CURRENT_BINARY_DIR}/test-other/game)
+  set_tests_properties(Pack.WritesABundleForAnotherIdentifierWhereAsked PROPERTIES
+    PASS_REGULAR_EXPRESSION "scene scenes/main.json, for application id \"com.other.game\" -> [^\n]*test-other/game")
+endif()
 
 # looline: the game in a window; it reads the bundle beside itself, so building it packs the bundle too.
 add_executable(looline LoolineMain.cpp)

@@ -207,9 +207,16 @@ void BM_BundlePipeline(benchmark::State& state) {
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // one figure per benchmark: the median of repetitions when there are some, else the single run
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_seconds[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && m_seconds.count(name) == 0)
+                m_seconds[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> m_seconds;

@@ -219,22 +219,22 @@ SceneStats BuildScene(World& world, const SceneConfig& config) {
                     // the mover: across the still sibling and back, or round it, so contacts come and go
                     const Vector3 here = t.GetPosition();
                     if (r % 2 == 0)
-                        tweens->DOMove(t, here + Vector3{0, -1.4f, 0}, period)
+                        Tweens::DOMove(t, here + Vector3{0, -1.4f, 0}, period)
                             .SetEase(Ease::InOutSine)
                             .SetLoops(-1, LoopType::Yoyo);
                     else
-                        tweens->DOPath(t, Loop(here + Vector3{0, -0.8f, 0}, 0.8f, 8), period)
+                        Tweens::DOPath(t, Loop(here + Vector3{0, -0.8f, 0}, 0.8f, 8), period)
                             .SetEase(Ease::Linear)
                             .SetLoops(-1);
                 } else if (c == 1 && g == 0) {
-                    tweens->DOLocalPath(t, Loop(t.GetLocalPosition(), 0.3f, 6), period).SetLoops(-1);
+                    Tweens::DOLocalPath(t, Loop(t.GetLocalPosition(), 0.3f, 6), period).SetLoops(-1);
                 } else if (c == 2 && g == 0) {
-                    tweens->DOLocalMove(t, t.GetLocalPosition() + Vector3{0.4f, 0, 0}, period)
+                    Tweens::DOLocalMove(t, t.GetLocalPosition() + Vector3{0.4f, 0, 0}, period)
                         .SetLoops(-1, LoopType::Yoyo);
                 }
             }
             if (tweens && busy && c == 1)
-                tweens->DOLocalMove(child->GetTransform(), childAt + Vector3{0, 0.3f, 0}, 2.0f).SetLoops(-1);
+                Tweens::DOLocalMove(child->GetTransform(), childAt + Vector3{0, 0.3f, 0}, 2.0f).SetLoops(-1);
         }
     }
     return stats;

@@ -70,7 +70,7 @@ struct AssetStore::Impl {
 
 private:
     static std::pair<std::uint32_t, std::uint32_t> Key(const GameObject& object) {
-        return {object.GetId().index, object.GetId().generation};
+        return {object.GetId().m_index, object.GetId().m_generation};
     }
 };
 

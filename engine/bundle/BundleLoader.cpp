@@ -125,12 +125,18 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
             return s.AsFailure();
     }
     const std::vector<BundleEntry>& entries = verifier.Index().m_entries;
-    // an entry is checked by the worker that decrypts the last of the chunks it spans
+    // an entry is checked by the worker that decrypts the last of the chunks it spans; an empty entry lies
+    // in no chunk and is checked here
+    std::uint8_t* bytes = buffer.Data();
     std::vector<std::atomic<int>> remaining(entries.size());
     for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e].m_length == 0) {
+            if (Status s = verifier.CheckEntry(e, bytes); !s)
+                return s.AsFailure();
+            continue;
+        }
         const std::uint64_t first = entries[e].m_offset / chunk;
-        const std::uint64_t last =
-            (entries[e].m_offset + std::max<std::uint64_t>(entries[e].m_length, 1) - 1) / chunk;
+        const std::uint64_t last = (entries[e].m_offset + entries[e].m_length - 1) / chunk;
         remaining[e] = static_cast<int>(last - first + 1);
     }
 
@@ -142,7 +148,6 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
     std::size_t failedEntry = entries.size();
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> next{0};
-    std::uint8_t* bytes = buffer.Data();
     auto fail = [&](Status s, std::size_t entry) {
         std::lock_guard lock(mutex);
         // of several damaged entries the first one in the table is named, whichever thread saw it first
@@ -172,11 +177,11 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
             }
             // the entries that overlap this chunk, in table order
             auto it = std::partition_point(entries.begin(), entries.end(), [&](const BundleEntry& e) {
-                return e.m_offset + std::max<std::uint64_t>(e.m_length, 1) <= at;
+                return e.m_offset + e.m_length <= at;
             });
             for (; it != entries.end() && it->m_offset < at + n; ++it) {
                 const auto e = static_cast<std::size_t>(it - entries.begin());
-                if (remaining[e].fetch_sub(1) == 1)
+                if (it->m_length > 0 && remaining[e].fetch_sub(1) == 1)
                     if (Status checked = verifier.CheckEntry(e, bytes); !checked)
                         fail(std::move(checked), e);
             }

@@ -2,8 +2,10 @@
 // Object identity and weak references.
 //
 // Every GameObject and Component is an Object with a slot in one process-wide registry. A Ref<T> holds the
-// slot index and the generation it saw; once the object is destroyed the slot's generation moves on and
-// every Ref to it reads as empty. This is the only way to refer to an object one does not own.
+// object's generational handle (engine/core/Handle.hpp); once the object is destroyed its slot's generation
+// ends and every Ref to it reads as empty. This is the only way to refer to an object one does not own.
+
+#include "engine/core/Handle.hpp"
 
 #include <cstdint>
 #include <type_traits>
@@ -12,12 +14,8 @@ namespace eng {
 
 class Object;
 
-/// Index + generation of an object's registry slot; {0, 0} is never a live object.
-struct ObjectId {
-    std::uint32_t index = 0;
-    std::uint32_t generation = 0;
-    constexpr bool operator==(const ObjectId&) const = default;
-};
+/// The handle of an object's registry slot; the default value is never a live object.
+using ObjectId = Handle<Object>;
 
 class ObjectRegistry {
 public:

@@ -12,15 +12,6 @@
 namespace eng {
 namespace {
 
-// Shared by every renderer so that a handle can only ever match the texture it was made for.
-std::atomic<std::uint32_t> s_nextGeneration{1};
-
-std::uint32_t NextGeneration() {
-    std::uint32_t g = s_nextGeneration.fetch_add(1);
-    // after four billion textures the counter wraps; 0 means a free slot, so skip it
-    return g == 0 ? s_nextGeneration.fetch_add(1) : g;
-}
-
 std::optional<Rect> Intersect(const std::optional<Rect>& current, Rect rect) {
     if (!current)
         return rect;
@@ -155,34 +146,17 @@ void Renderer::Present() {
     DoPresent();
 }
 
-const Renderer::TextureSlot* Renderer::FindSlot(TextureId texture) const {
-    if (!texture || texture.m_index >= m_slots.size())
-        return nullptr;
-    const TextureSlot& slot = m_slots[texture.m_index];
-    return slot.m_generation == texture.m_generation ? &slot : nullptr;
-}
-
 TextureId Renderer::CreateTexture(int width, int height, std::span<const std::uint8_t> rgba) {
     ENGINE_ASSERT(width > 0 && height > 0, "a texture needs a positive size");
     ENGINE_ASSERT(rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
                   "texture pixels do not match the size");
-    std::uint32_t index;
-    if (!m_freeSlots.empty()) {
-        index = m_freeSlots.back();
-        m_freeSlots.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.emplace_back();
-    }
-    if (!DoCreateTexture(index, width, height, rgba)) {
-        m_freeSlots.push_back(index);
+    // generations are shared by every renderer, so a handle only ever matches the texture it was made for
+    const TextureId texture = m_textures.Insert(PixelSize{width, height});
+    if (!DoCreateTexture(texture.m_index, width, height, rgba)) {
+        m_textures.Erase(texture);
         return {};
     }
-    TextureSlot& slot = m_slots[index];
-    slot.m_generation = NextGeneration();
-    slot.m_size = {width, height};
-    ++m_liveTextures;
-    return {index, slot.m_generation};
+    return texture;
 }
 
 TextureId Renderer::CreateTextureFromSurface(SDL_Surface& surface) {
@@ -197,21 +171,20 @@ TextureId Renderer::CreateTextureFromSurface(SDL_Surface& surface) {
 }
 
 bool Renderer::UpdateTexture(TextureId texture, std::span<const std::uint8_t> rgba) {
-    const TextureSlot* slot = FindSlot(texture);
-    if (!slot)
+    const PixelSize* size = FindSlot(texture);
+    if (!size)
         return false;
-    ENGINE_ASSERT(rgba.size() == static_cast<std::size_t>(slot->m_size.m_width) *
-                                     static_cast<std::size_t>(slot->m_size.m_height) * 4,
+    ENGINE_ASSERT(rgba.size() ==
+                      static_cast<std::size_t>(size->m_width) * static_cast<std::size_t>(size->m_height) * 4,
                   "texture pixels do not match the texture's size");
     return DoUpdateTexture(texture.m_index, rgba);
 }
 
 bool Renderer::UpdateTextureFromSurface(TextureId texture, SDL_Surface& surface) {
-    const TextureSlot* slot = FindSlot(texture);
-    if (!slot)
+    const PixelSize* size = FindSlot(texture);
+    if (!size)
         return false;
-    ENGINE_ASSERT(slot->m_size == (PixelSize{surface.w, surface.h}),
-                  "surface size differs from the texture's");
+    ENGINE_ASSERT(*size == (PixelSize{surface.w, surface.h}), "surface size differs from the texture's");
     std::vector<std::uint8_t> rgba;
     if (!SurfaceToRgba(surface, rgba))
         return false;
@@ -222,9 +195,7 @@ void Renderer::DestroyTexture(TextureId texture) {
     if (!FindSlot(texture))
         return;
     DoDestroyTexture(texture.m_index);
-    m_slots[texture.m_index] = {};
-    m_freeSlots.push_back(texture.m_index);
-    --m_liveTextures;
+    m_textures.Erase(texture);
 }
 
 bool Renderer::HasTexture(TextureId texture) const {
@@ -232,8 +203,8 @@ bool Renderer::HasTexture(TextureId texture) const {
 }
 
 std::optional<PixelSize> Renderer::GetTextureSize(TextureId texture) const {
-    const TextureSlot* slot = FindSlot(texture);
-    return slot ? std::optional<PixelSize>(slot->m_size) : std::nullopt;
+    const PixelSize* size = FindSlot(texture);
+    return size ? std::optional<PixelSize>(*size) : std::nullopt;
 }
 
 } // namespace eng

@@ -13,6 +13,7 @@
 // Subclassing: implement the protected Do* operations. The base keeps the clip stack, the statistics and the
 // texture handles (slot index + generation), so a backend only stores a payload per texture slot index.
 
+#include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/render/Geometry.hpp"
 
@@ -37,12 +38,8 @@ struct PixelSize {
 /// One texture of one renderer. Generations are unique across every renderer of the process, so a handle
 /// reads as gone after DestroyTexture, and a handle of another (or a destroyed) renderer never names a live
 /// texture. The default value is no texture.
-struct TextureId {
-    std::uint32_t m_index = 0;
-    std::uint32_t m_generation = 0;
-    constexpr bool operator==(const TextureId&) const = default;
-    constexpr explicit operator bool() const { return m_generation != 0; }
-};
+struct TextureTag {};
+using TextureId = Handle<TextureTag>;
 
 /// Where a texture goes: four corners in viewport pixels and the part of the texture that fills them.
 struct TextureQuad {
@@ -127,7 +124,7 @@ public:
     bool HasTexture(TextureId texture) const;
     /// Size of a live texture, or nothing.
     std::optional<PixelSize> GetTextureSize(TextureId texture) const;
-    std::size_t LiveTextureCount() const { return m_liveTextures; }
+    std::size_t LiveTextureCount() const { return m_textures.Size(); }
 
     /// Counts since the last BeginFrame, and since the renderer was made.
     const RenderStats& FrameStats() const { return m_frameStats; }
@@ -150,16 +147,11 @@ protected:
     virtual void DoDestroyTexture(std::uint32_t slot) = 0;
 
 private:
-    struct TextureSlot {
-        std::uint32_t m_generation = 0; ///< 0 while the slot is free
-        PixelSize m_size;
-    };
-    const TextureSlot* FindSlot(TextureId texture) const;
+    const PixelSize* FindSlot(TextureId texture) const { return m_textures.Find(texture); }
     void CountDraw(RenderStats& stats, std::size_t triangles, bool texture) const;
 
-    std::vector<TextureSlot> m_slots;
-    std::vector<std::uint32_t> m_freeSlots;
-    std::size_t m_liveTextures = 0;
+    /// The size of every live texture; the backends keep the pixels under the same slot index.
+    SlotMap<PixelSize, TextureTag> m_textures;
     std::vector<std::optional<Rect>> m_clipStack;
     RenderStats m_frameStats;
     RenderStats m_totalStats;

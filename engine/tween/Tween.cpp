@@ -13,21 +13,10 @@ namespace {
 // float sums of fixed steps must not push the end of a delay or a loop one frame late
 constexpr double kTimeEpsilon = 1e-5;
 
-// Handles name a slot of this process-wide table; ending a tween moves its slot's generation on, so
-// every handle to it reads as inactive while the Tween itself may live until the end of a step.
-struct Slot {
-    Tween* tween = nullptr;
-    std::uint32_t generation = 1;
-};
-
-struct SlotTable {
-    // slot 0 stays empty so that a default handle is never live
-    std::vector<Slot> slots{Slot{}};
-    std::vector<std::uint32_t> free;
-};
-
-SlotTable& Slots() {
-    static SlotTable table;
+// Handles name a slot of this process-wide table; ending a tween ends its slot's generation, so every
+// handle to it reads as inactive while the Tween itself may live until the end of a step.
+SlotMap<Tween*, Tween>& Slots() {
+    static SlotMap<Tween*, Tween> table;
     return table;
 }
 
@@ -140,7 +129,7 @@ private:
 class Tween {
 public:
     TweenSystem* m_system = nullptr;
-    std::uint32_t m_slot = 0;
+    Handle<Tween> m_handle;
     Ref<Object> m_target;
     std::unique_ptr<TweenTrack> m_track;
     double m_duration = 0;
@@ -196,11 +185,8 @@ private:
 // ---- handle ------------------------------------------------------------------------------------------
 
 Tween* TweenHandle::Resolve() const {
-    const SlotTable& table = Slots();
-    if (m_index == 0 || m_index >= table.slots.size())
-        return nullptr;
-    const Slot& slot = table.slots[m_index];
-    return slot.generation == m_generation ? slot.tween : nullptr;
+    Tween* const* tween = Slots().Find(m_id);
+    return tween ? *tween : nullptr;
 }
 
 TweenHandle TweenHandle::SetEase(Ease ease) const {
@@ -300,37 +286,23 @@ TweenSystem::~TweenSystem() {
 
 TweenHandle TweenSystem::Add(Ref<Object> target, std::unique_ptr<TweenTrack> track, float duration) {
     ENGINE_ASSERT(duration >= 0, "a tween's duration cannot be negative");
-    SlotTable& table = Slots();
-    std::uint32_t index;
-    if (!table.free.empty()) {
-        index = table.free.back();
-        table.free.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(table.slots.size());
-        table.slots.push_back(Slot{});
-    }
     auto tween = std::make_unique<Tween>();
+    tween->m_handle = Slots().Insert(tween.get());
     tween->m_system = this;
-    tween->m_slot = index;
     tween->m_target = target;
     tween->m_track = std::move(track);
     tween->m_duration = duration;
     tween->m_createdFrame = Time::FrameCount();
-    table.slots[index].tween = tween.get();
+    const TweenHandle handle(tween->m_handle);
     m_tweens.push_back(std::move(tween));
-    return TweenHandle(index, table.slots[index].generation);
+    return handle;
 }
 
 void TweenSystem::MarkDead(Tween& tween) {
     ENGINE_ASSERT(!tween.m_dead, "a tween ended twice");
     tween.m_dead = true;
     ++m_dead;
-    Slot& slot = Slots().slots[tween.m_slot];
-    slot.tween = nullptr;
-    ++slot.generation;
-    if (slot.generation == 0)
-        slot.generation = 1;
-    Slots().free.push_back(tween.m_slot);
+    Slots().Erase(tween.m_handle);
 }
 
 void TweenSystem::Purge() {
@@ -490,20 +462,22 @@ std::size_t TweenSystem::ActiveCount() const {
 
 // ---- the tween kinds ---------------------------------------------------------------------------------
 
-TweenHandle TweenSystem::DOMove(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOMove(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetPosition(); },
-                                                    [t](Vector3 v) { t->SetPosition(v); }, to),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<Vector3>>([t] { return t->GetPosition(); },
+                                                                     [t](Vector3 v) { t->SetPosition(v); },
+                                                                     to),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOLocalMove(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOLocalMove(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalPosition(); },
-                                                    [t](Vector3 v) { t->SetLocalPosition(v); }, to),
-               duration);
+    return Tweens::System().Add(
+        Ref<Object>(t),
+        std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalPosition(); },
+                                             [t](Vector3 v) { t->SetLocalPosition(v); }, to),
+        duration);
 }
 
 namespace {
@@ -519,65 +493,66 @@ template <float Vector3::*Axis> std::unique_ptr<TweenTrack> AxisTrack(Transform*
 }
 } // namespace
 
-TweenHandle TweenSystem::DOLocalMoveX(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::x>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveX(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::x>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOLocalMoveY(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::y>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveY(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::y>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOLocalMoveZ(Transform& transform, float to, float duration) {
-    return Add(Ref<Object>(&transform), AxisTrack<&Vector3::z>(&transform, to), duration);
+TweenHandle Tweens::DOLocalMoveZ(Transform& transform, float to, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform), AxisTrack<&Vector3::z>(&transform, to), duration);
 }
 
-TweenHandle TweenSystem::DOPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return Add(Ref<Object>(&transform), std::make_unique<PathTrack>(transform, std::move(points), false),
-               duration);
+TweenHandle Tweens::DOPath(Transform& transform, std::vector<Vector3> points, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform),
+                                std::make_unique<PathTrack>(transform, std::move(points), false), duration);
 }
 
-TweenHandle TweenSystem::DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return Add(Ref<Object>(&transform), std::make_unique<PathTrack>(transform, std::move(points), true),
-               duration);
+TweenHandle Tweens::DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration) {
+    return Tweens::System().Add(Ref<Object>(&transform),
+                                std::make_unique<PathTrack>(transform, std::move(points), true), duration);
 }
 
-TweenHandle TweenSystem::DOScale(Transform& transform, Vector3 to, float duration) {
+TweenHandle Tweens::DOScale(Transform& transform, Vector3 to, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalScale(); },
-                                                    [t](Vector3 v) { t->SetLocalScale(v); }, to),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<Vector3>>([t] { return t->GetLocalScale(); },
+                                                                     [t](Vector3 v) { t->SetLocalScale(v); },
+                                                                     to),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOScale(Transform& transform, float to, float duration) {
+TweenHandle Tweens::DOScale(Transform& transform, float to, float duration) {
     return DOScale(transform, Vector3{to, to, to}, duration);
 }
 
-TweenHandle TweenSystem::DORotateZ(Transform& transform, float degrees, float duration) {
+TweenHandle Tweens::DORotateZ(Transform& transform, float degrees, float duration) {
     Transform* t = &transform;
-    return Add(Ref<Object>(t),
-               std::make_unique<LerpTrack<float>>([t] { return t->GetLocalEulerAngles().z; },
-                                                  [t](float z) {
-                                                      Vector3 e = t->GetLocalEulerAngles();
-                                                      e.z = z;
-                                                      t->SetLocalEulerAngles(e);
-                                                  },
-                                                  degrees),
-               duration);
+    return Tweens::System().Add(Ref<Object>(t),
+                                std::make_unique<LerpTrack<float>>([t] { return t->GetLocalEulerAngles().z; },
+                                                                   [t](float z) {
+                                                                       Vector3 e = t->GetLocalEulerAngles();
+                                                                       e.z = z;
+                                                                       t->SetLocalEulerAngles(e);
+                                                                   },
+                                                                   degrees),
+                                duration);
 }
 
-TweenHandle TweenSystem::DOFloat(Ref<Object> target, std::function<float()> getter,
-                                 std::function<void(float)> setter, float to, float duration) {
+TweenHandle Tweens::DOFloat(Ref<Object> target, std::function<float()> getter,
+                            std::function<void(float)> setter, float to, float duration) {
     ENGINE_ASSERT(getter && setter, "DOFloat needs a getter and a setter");
-    return Add(target, std::make_unique<LerpTrack<float>>(std::move(getter), std::move(setter), to),
-               duration);
+    return Tweens::System().Add(
+        target, std::make_unique<LerpTrack<float>>(std::move(getter), std::move(setter), to), duration);
 }
 
-TweenHandle TweenSystem::DOColor(Ref<Object> target, std::function<Color()> getter,
-                                 std::function<void(Color)> setter, Color to, float duration) {
+TweenHandle Tweens::DOColor(Ref<Object> target, std::function<Color()> getter,
+                            std::function<void(Color)> setter, Color to, float duration) {
     ENGINE_ASSERT(getter && setter, "DOColor needs a getter and a setter");
-    return Add(target, std::make_unique<LerpTrack<Color>>(std::move(getter), std::move(setter), to),
-               duration);
+    return Tweens::System().Add(
+        target, std::make_unique<LerpTrack<Color>>(std::move(getter), std::move(setter), to), duration);
 }
 
 } // namespace eng

@@ -6,8 +6,8 @@
 //     TweenHandle fade = Tweens::DOFloat(image, getAlpha, setAlpha, 0.0f, 0.3f).SetUpdate(true);
 //     fade.Kill();
 //
-// The TweenSystem (World::Current().GetSystem<TweenSystem>(), or the Tweens:: functions) owns every tween
-// and steps them in the World's Tweens phase, after Update and routines and before LateUpdate.
+// The Tweens:: operations start tweens on the current World's TweenSystem, which owns every tween and
+// steps them in the World's Tweens phase, after Update and routines and before LateUpdate.
 //
 // Timing, exactly (tests rely on it):
 // - A tween's clock starts in the frame it was created in. Created during a frame (Update, a routine, a
@@ -34,6 +34,7 @@
 // Frame thread only.
 
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 #include "engine/core/Object.hpp"
 #include "engine/core/World.hpp"
@@ -102,19 +103,15 @@ public:
 
 private:
     friend class TweenSystem;
-    TweenHandle(std::uint32_t index, std::uint32_t generation) : m_index(index), m_generation(generation) {}
+    explicit TweenHandle(Handle<Tween> id) : m_id(id) {}
     Tween* Resolve() const;
 
-    std::uint32_t m_index = 0;
-    std::uint32_t m_generation = 0;
+    Handle<Tween> m_id;
 };
 
-/// Owns and steps the tweens of one World. Get it with World::Current().GetSystem<TweenSystem>().
-///
-/// The DO... operations start a tween at once and return its handle. `duration` is in seconds and must
-/// not be negative (0 jumps to the end in the first step). Transform tweens target the Transform; the
-/// generic ones target `target`, which must own whatever the getter and setter touch: they are called
-/// only while it is there.
+/// Owns and steps the tweens of one World, and answers for them (KillAll, CountFor, ActiveCount). Get it
+/// with Tweens::System() (the current World's) or World::GetSystem<TweenSystem>(). Tweens are started
+/// with the Tweens:: operations below.
 class TweenSystem final : public WorldSystem {
 public:
     TweenSystem();
@@ -125,32 +122,6 @@ public:
     void OnPhase(FramePhase phase) override;
     void OnComponentDestroyed(Component& component) override;
 
-    /// World position, in a straight line.
-    TweenHandle DOMove(Transform& transform, Vector3 to, float duration);
-    /// Local position, in a straight line.
-    TweenHandle DOLocalMove(Transform& transform, Vector3 to, float duration);
-    /// One local coordinate; the other two stay free for other tweens or code.
-    TweenHandle DOLocalMoveX(Transform& transform, float to, float duration);
-    TweenHandle DOLocalMoveY(Transform& transform, float to, float duration);
-    TweenHandle DOLocalMoveZ(Transform& transform, float to, float duration);
-    /// World position along straight segments: from where the transform is when the tween starts through
-    /// every point in order. The ease maps time onto the length walked, so Ease::Linear is one constant
-    /// speed over the whole path whatever the segment lengths. An empty path holds the transform still.
-    TweenHandle DOPath(Transform& transform, std::vector<Vector3> points, float duration);
-    /// The same in local coordinates.
-    TweenHandle DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration);
-    /// Local scale.
-    TweenHandle DOScale(Transform& transform, Vector3 to, float duration);
-    TweenHandle DOScale(Transform& transform, float to, float duration);
-    /// Local rotation about z (Euler degrees, not wrapped: 0 to 720 turns twice).
-    TweenHandle DORotateZ(Transform& transform, float degrees, float duration);
-    /// Any float of `target` (alpha, fill amount…), read once at the start and written every step.
-    TweenHandle DOFloat(Ref<Object> target, std::function<float()> getter, std::function<void(float)> setter,
-                        float to, float duration);
-    /// Any colour of `target`, channel by channel.
-    TweenHandle DOColor(Ref<Object> target, std::function<Color()> getter, std::function<void(Color)> setter,
-                        Color to, float duration);
-
     /// Kills every tween created with exactly this target (a Transform for the transform tweens); returns
     /// how many. Tweens that callbacks start meanwhile are not touched.
     int KillAll(const Object& target, bool complete = false);
@@ -159,11 +130,14 @@ public:
     /// Tweens that have not ended (one whose target object went away counts until its next step).
     std::size_t ActiveCount() const;
 
+    /// Starts a tween of `track` on `target`. TweenTrack is known only inside the tween module, so this is
+    /// how the Tweens:: operations start theirs; use those.
+    TweenHandle Add(Ref<Object> target, std::unique_ptr<TweenTrack> track, float duration);
+
 private:
     friend class TweenHandle;
     class Guard;
 
-    TweenHandle Add(Ref<Object> target, std::unique_ptr<TweenTrack> track, float duration);
     void Advance(Tween& tween, float delta);
     void End(Tween& tween, bool complete);
     void Conclude(Tween& tween, bool completed);
@@ -177,53 +151,42 @@ private:
     std::size_t m_dead = 0; // ended tweens still stored
 };
 
-/// The same operations on the current World's TweenSystem, so that game code reads
-/// `Tweens::DOMove(transform, to, 0.5f)`.
+/// The one way to start a tween: on the current World's TweenSystem, so that game code reads
+/// `Tweens::DOMove(transform, to, 0.5f)`. Each operation starts its tween at once and returns its handle.
+/// `duration` is in seconds and must not be negative (0 jumps to the end in the first step). Transform
+/// tweens target the Transform; the generic ones target `target`, which must own whatever the getter and
+/// setter touch: they are called only while it is there.
 namespace Tweens {
+/// The current World's TweenSystem: kill, count and query tweens there.
 inline TweenSystem& System() {
     return World::Current().GetSystem<TweenSystem>();
 }
-inline TweenHandle DOMove(Transform& transform, Vector3 to, float duration) {
-    return System().DOMove(transform, to, duration);
-}
-inline TweenHandle DOLocalMove(Transform& transform, Vector3 to, float duration) {
-    return System().DOLocalMove(transform, to, duration);
-}
-inline TweenHandle DOLocalMoveX(Transform& transform, float to, float duration) {
-    return System().DOLocalMoveX(transform, to, duration);
-}
-inline TweenHandle DOLocalMoveY(Transform& transform, float to, float duration) {
-    return System().DOLocalMoveY(transform, to, duration);
-}
-inline TweenHandle DOLocalMoveZ(Transform& transform, float to, float duration) {
-    return System().DOLocalMoveZ(transform, to, duration);
-}
-inline TweenHandle DOPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return System().DOPath(transform, std::move(points), duration);
-}
-inline TweenHandle DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration) {
-    return System().DOLocalPath(transform, std::move(points), duration);
-}
-inline TweenHandle DOScale(Transform& transform, Vector3 to, float duration) {
-    return System().DOScale(transform, to, duration);
-}
-inline TweenHandle DOScale(Transform& transform, float to, float duration) {
-    return System().DOScale(transform, to, duration);
-}
-inline TweenHandle DORotateZ(Transform& transform, float degrees, float duration) {
-    return System().DORotateZ(transform, degrees, duration);
-}
-inline TweenHandle DOFloat(Ref<Object> target, std::function<float()> getter,
-                           std::function<void(float)> setter, float to, float duration) {
-    return System().DOFloat(target, std::move(getter), std::move(setter), to, duration);
-}
-inline TweenHandle DOColor(Ref<Object> target, std::function<Color()> getter,
-                           std::function<void(Color)> setter, Color to, float duration) {
-    return System().DOColor(target, std::move(getter), std::move(setter), to, duration);
-}
-inline int KillAll(const Object& target, bool complete = false) {
-    return System().KillAll(target, complete);
-}
+
+/// World position, in a straight line.
+TweenHandle DOMove(Transform& transform, Vector3 to, float duration);
+/// Local position, in a straight line.
+TweenHandle DOLocalMove(Transform& transform, Vector3 to, float duration);
+/// One local coordinate; the other two stay free for other tweens or code.
+TweenHandle DOLocalMoveX(Transform& transform, float to, float duration);
+TweenHandle DOLocalMoveY(Transform& transform, float to, float duration);
+TweenHandle DOLocalMoveZ(Transform& transform, float to, float duration);
+/// World position along straight segments: from where the transform is when the tween starts through
+/// every point in order. The ease maps time onto the length walked, so Ease::Linear is one constant
+/// speed over the whole path whatever the segment lengths. An empty path holds the transform still.
+TweenHandle DOPath(Transform& transform, std::vector<Vector3> points, float duration);
+/// The same in local coordinates.
+TweenHandle DOLocalPath(Transform& transform, std::vector<Vector3> points, float duration);
+/// Local scale.
+TweenHandle DOScale(Transform& transform, Vector3 to, float duration);
+TweenHandle DOScale(Transform& transform, float to, float duration);
+/// Local rotation about z (Euler degrees, not wrapped: 0 to 720 turns twice).
+TweenHandle DORotateZ(Transform& transform, float degrees, float duration);
+/// Any float of `target` (alpha, fill amount…), read once at the start and written every step.
+TweenHandle DOFloat(Ref<Object> target, std::function<float()> getter, std::function<void(float)> setter,
+                    float to, float duration);
+/// Any colour of `target`, channel by channel.
+TweenHandle DOColor(Ref<Object> target, std::function<Color()> getter, std::function<void(Color)> setter,
+                    Color to, float duration);
 } // namespace Tweens
 
 } // namespace eng

@@ -39,7 +39,7 @@ void ObjectDoor::Open() {
         return;
     }
     eng::Transform& transform = picture->GetTransform();
-    eng::Tweens::KillAll(transform, false);
+    eng::Tweens::System().KillAll(transform, false);
     // the sprite's own height: a scaled picture still slides by its unscaled height
     const float height = picture->GetSprite() ? picture->GetSprite()->m_bounds.height : 0.0f;
     eng::Ref<eng::GameObject> door(&GetGameObject());

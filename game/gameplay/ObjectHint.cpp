@@ -32,7 +32,7 @@ void ObjectHint::OnHint() {
     if (!hand)
         return;
     // one glide at a time: a second Hint starts over from the first point
-    eng::Tweens::KillAll(*hand, false);
+    eng::Tweens::System().KillAll(*hand, false);
     eng::Tweens::DOPath(*hand, m_path, kGlideTime)
         .SetEase(eng::Ease::Linear)
         .SetLoops(-1, eng::LoopType::Restart);
@@ -40,7 +40,7 @@ void ObjectHint::OnHint() {
 
 void ObjectHint::OnActivePlayer(PlayerType /*playerType*/, eng::Vector2 /*pos*/, eng::Color /*lineColor*/) {
     if (eng::Transform* hand = m_hand.Get())
-        eng::Tweens::KillAll(*hand, false);
+        eng::Tweens::System().KillAll(*hand, false);
     GetGameObject().SetActive(false);
 }
 

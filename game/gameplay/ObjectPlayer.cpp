@@ -100,7 +100,7 @@ void ObjectPlayer::OnStop() {
     m_stop = true;
     m_finish = true;
     // killed without completing, so no arrival is reported
-    eng::Tweens::KillAll(GetTransform(), false);
+    eng::Tweens::System().KillAll(GetTransform(), false);
 }
 
 void ObjectPlayer::OnTriggerEnter2D(eng::Collider2D* other) {

@@ -35,14 +35,14 @@ TEST_F(Tweening, TweensOfADestroyedObjectAreDroppedWithNoCallbacks) {
     Fader* fader = mover->AddComponent<Fader>();
     GameObject* go = mover;
     Calls move, scale, fade, rename;
-    auto h1 = move.Watch(tweens.DOLocalMoveX(tr, 60, 1));
-    auto h2 = scale.Watch(tweens.DOScale(child, 2.0f, 1));
+    auto h1 = move.Watch(Tweens::DOLocalMoveX(tr, 60, 1));
+    auto h2 = scale.Watch(Tweens::DOScale(child, 2.0f, 1));
     // the getters and setters hold raw pointers: stepping one after its target is freed would be a use
     // after free
-    auto h3 = fade.Watch(tweens.DOFloat(
+    auto h3 = fade.Watch(Tweens::DOFloat(
         Ref<Object>(fader), [fader] { return fader->m_alpha; }, [fader](float a) { fader->m_alpha = a; }, 0,
         1));
-    auto h4 = rename.Watch(tweens.DOFloat(
+    auto h4 = rename.Watch(Tweens::DOFloat(
         Ref<Object>(go), [] { return 0.0f; }, [go](float v) { go->SetName(std::to_string(v)); }, 1, 1));
     Frames(10);
     Destroy(mover); // at the end of the next frame
@@ -63,10 +63,10 @@ TEST_F(Tweening, TweensOfADestroyedObjectAreDroppedWithNoCallbacks) {
 TEST_F(Tweening, DestroyingAComponentDropsItsTweensAndLeavesItsObjectsOthers) {
     Fader* fader = mover->AddComponent<Fader>();
     Calls fade;
-    auto faded = fade.Watch(tweens.DOFloat(
+    auto faded = fade.Watch(Tweens::DOFloat(
         Ref<Object>(fader), [fader] { return fader->m_alpha; }, [fader](float a) { fader->m_alpha = a; }, 0,
         1));
-    auto moved = tweens.DOLocalMoveX(tr, 60, 1);
+    auto moved = Tweens::DOLocalMoveX(tr, 60, 1);
     Frames(5);
     Destroy(fader);
     Frames(1);
@@ -84,11 +84,11 @@ TEST_F(Tweening, ASceneUnloadedByACallbackMidStepStopsEveryTweenOfIt) {
     Calls first, second;
     // the first tween's last step unloads the scene: neither its completion nor the second tween's step
     // in the same frame may touch the freed transforms
-    first.Watch(tweens.DOLocalMoveX(tr, 60, 0.5f)).OnUpdate([&] {
+    first.Watch(Tweens::DOLocalMoveX(tr, 60, 0.5f)).OnUpdate([&] {
         if (++first.updates == 30)
             world.UnloadScene();
     });
-    second.Watch(tweens.DOLocalMoveX(other, 60, 1));
+    second.Watch(Tweens::DOLocalMoveX(other, 60, 1));
     Frames(40);
     EXPECT_EQ(first.updates, 30);
     EXPECT_EQ(first.completes + first.kills, 0);
@@ -103,9 +103,10 @@ TEST_F(Tweening, AWorldThatGoesAwayCallsNoTweenBackAndItsHandlesGoInactive) {
     {
         World other;
         GameObject* go = other.CreateGameObject("x");
-        TweenSystem& system = other.GetSystem<TweenSystem>();
-        h1 = onTransform.Watch(system.DOLocalMoveX(go->GetTransform(), 5, 1));
-        h2 = onObject.Watch(system.DOFloat(
+        // the newest World is the current one: the tweens start in it
+        ASSERT_EQ(&World::Current(), &other);
+        h1 = onTransform.Watch(Tweens::DOLocalMoveX(go->GetTransform(), 5, 1));
+        h2 = onObject.Watch(Tweens::DOFloat(
             Ref<Object>(go), [] { return 0.0f; }, [go](float) { go->GetName(); }, 1, 1));
         other.StepFrames(5);
         EXPECT_TRUE(h1.IsActive());
@@ -120,9 +121,9 @@ TEST_F(Tweening, AWorldThatGoesAwayCallsNoTweenBackAndItsHandlesGoInactive) {
 }
 
 TEST_F(Tweening, AHandleToAnEndedTweenNeverReachesTheTweenThatTakesItsPlace) {
-    auto old = tweens.DOLocalMoveX(tr, 60, 1);
+    auto old = Tweens::DOLocalMoveX(tr, 60, 1);
     old.Kill();
-    auto fresh = tweens.DOLocalMoveY(tr, 60, 1).SetEase(Ease::Linear);
+    auto fresh = Tweens::DOLocalMoveY(tr, 60, 1).SetEase(Ease::Linear);
     old.SetEase(Ease::InBack);
     old.Kill();
     EXPECT_FALSE(old.IsActive());
@@ -140,7 +141,7 @@ TEST_F(Tweening, AnUpdateCallbackMayKillItsOwnTween) {
         tr.SetLocalPosition({0, 0, 0});
         Calls calls;
         TweenHandle h;
-        h = calls.Watch(tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear)).OnUpdate([&] {
+        h = calls.Watch(Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear)).OnUpdate([&] {
             if (++calls.updates == killAt)
                 h.Kill();
         });
@@ -157,9 +158,9 @@ TEST_F(Tweening, AZeroLengthTweenThatRestartsItselfRunsOncePerFrame) {
     int runs = 0;
     std::function<void()> again = [&] {
         if (++runs < 100)
-            tweens.DOScale(tr, static_cast<float>(runs), 0).OnComplete(again);
+            Tweens::DOScale(tr, static_cast<float>(runs), 0).OnComplete(again);
     };
-    tweens.DOScale(tr, 0.0f, 0).OnComplete(again);
+    Tweens::DOScale(tr, 0.0f, 0).OnComplete(again);
     Frames(5);
     EXPECT_EQ(runs, 5);
     EXPECT_EQ(tr.GetLocalScale(), (Vector3{4, 4, 4}));
@@ -169,11 +170,11 @@ TEST_F(Tweening, ACallbackMayKillATweenLaterInTheSameStep) {
     Transform& other = world.CreateGameObject("other")->GetTransform();
     TweenHandle later;
     int updates = 0;
-    tweens.DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
+    Tweens::DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
         if (++updates == 5)
             later.Kill();
     });
-    later = tweens.DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear);
+    later = Tweens::DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear);
     Frames(10);
     // killed before its fifth step
     EXPECT_NEAR(other.GetLocalPosition().x, 4.0f, 1e-4f);
@@ -181,14 +182,14 @@ TEST_F(Tweening, ACallbackMayKillATweenLaterInTheSameStep) {
 
 TEST_F(Tweening, ACallbackMayCompleteEveryTweenOfItsTargetItselfIncluded) {
     Calls first, second;
-    first.Watch(tweens.DOLocalMoveX(tr, 60, 1)).OnUpdate([&] {
+    first.Watch(Tweens::DOLocalMoveX(tr, 60, 1)).OnUpdate([&] {
         if (++first.updates == 5)
             tweens.KillAll(tr, true);
     });
-    second.Watch(tweens.DOScale(tr, 3.0f, 1)).OnComplete([&] {
+    second.Watch(Tweens::DOScale(tr, 3.0f, 1)).OnComplete([&] {
         ++second.completes;
         // started by a callback of KillAll: that KillAll leaves it alone
-        tweens.DOLocalMoveY(tr, 10, 1).SetEase(Ease::Linear);
+        Tweens::DOLocalMoveY(tr, 10, 1).SetEase(Ease::Linear);
     });
     Frames(5);
     EXPECT_FLOAT_EQ(X(), 60.0f);
@@ -207,12 +208,12 @@ TEST_F(Tweening, ACallbackMayStartManyTweensMidStep) {
     for (int i = 0; i < 50; ++i)
         others.push_back(&world.CreateGameObject("o" + std::to_string(i))->GetTransform());
     bool started = false;
-    tweens.DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
+    Tweens::DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
         if (started)
             return;
         started = true;
         for (Transform* o : others)
-            tweens.DOLocalMoveX(*o, 60, 1).SetEase(Ease::Linear);
+            Tweens::DOLocalMoveX(*o, 60, 1).SetEase(Ease::Linear);
     });
     Frames(1);
     EXPECT_EQ(tweens.ActiveCount(), 51u);
@@ -225,7 +226,7 @@ TEST_F(Tweening, ACallbackMayStartManyTweensMidStep) {
 TEST_F(Tweening, AnUpdateCallbackMayReplaceItself) {
     int firstCalls = 0, secondCalls = 0;
     TweenHandle h;
-    h = tweens.DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
+    h = Tweens::DOLocalMoveX(tr, 60, 1).OnUpdate([&] {
         ++firstCalls;
         h.OnUpdate([&] { ++secondCalls; });
     });

@@ -24,7 +24,7 @@ Vector3 AlongPolyline(const std::vector<Vector3>& points, float distance) {
 // ---- timing ------------------------------------------------------------------------------------------
 
 TEST_F(Tweening, ATweenCreatedBetweenFramesHasAdvancedOneStepAfterTheNextFrame) {
-    auto h = tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
+    auto h = Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
     Frames(1);
     EXPECT_NEAR(X(), 1.0f, 1e-4f);
     Frames(29);
@@ -53,8 +53,8 @@ TEST_F(Tweening, ATweenCreatedDuringUpdateShowsItsStartValueInThatFrameAndEndsOn
 
 TEST_F(Tweening, ATweenStartedByACompletionCallbackContinuesWithoutAGap) {
     // the follow-up is first stepped in the next frame, by that frame's delta
-    tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] {
-        tweens.DOLocalMoveX(tr, 120, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] {
+        Tweens::DOLocalMoveX(tr, 120, 1).SetEase(Ease::Linear);
     });
     Frames(60);
     EXPECT_FLOAT_EQ(X(), 60.0f);
@@ -67,7 +67,8 @@ TEST_F(Tweening, ATweenStartedByACompletionCallbackContinuesWithoutAGap) {
 
 TEST_F(Tweening, ADelayWaitsAndTheStartValuesAreTakenWhenItEnds) {
     int updates = 0;
-    auto h = tweens.DOLocalMoveX(tr, 70, 1).SetEase(Ease::Linear).SetDelay(0.5f).OnUpdate([&] { ++updates; });
+    auto h =
+        Tweens::DOLocalMoveX(tr, 70, 1).SetEase(Ease::Linear).SetDelay(0.5f).OnUpdate([&] { ++updates; });
     Frames(10);
     tr.SetLocalPosition({10, 0, 0}); // moved while the tween waits: it must start from here
     Frames(19);
@@ -96,7 +97,7 @@ TEST_F(Tweening, DelaysAndTweensEndInTheirLastFrameWhicheverWayTheStepRounds) {
          {Case{1 / 60.0f, 60}, Case{1 / 50.0f, 50}, Case{1 / 25.0f, 50}, Case{0.1f, 10}, Case{0.11f, 10}}) {
         const float half = c.step * static_cast<float>(c.frames / 2);
         int completed = 0;
-        auto h = tweens.DOLocalMoveX(tr, 1, half).SetDelay(half).OnComplete([&] { ++completed; });
+        auto h = Tweens::DOLocalMoveX(tr, 1, half).SetDelay(half).OnComplete([&] { ++completed; });
         world.StepFrames(c.frames / 2 - 1, c.step);
         EXPECT_FALSE(h.IsStarted()) << c.step;
         world.StepFrames(1, c.step);
@@ -110,8 +111,8 @@ TEST_F(Tweening, DelaysAndTweensEndInTheirLastFrameWhicheverWayTheStepRounds) {
 
 TEST_F(Tweening, TimeScaleZeroFreezesScaledTweensButNotUnscaledOnes) {
     Transform& other = world.CreateGameObject("other")->GetTransform();
-    auto scaled = tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
-    auto unscaled = tweens.DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear).SetUpdate(true);
+    auto scaled = Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
+    auto unscaled = Tweens::DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear).SetUpdate(true);
     Frames(15);
     Time::SetTimeScale(0);
     Frames(30);
@@ -126,7 +127,7 @@ TEST_F(Tweening, TimeScaleZeroFreezesScaledTweensButNotUnscaledOnes) {
 }
 
 TEST_F(Tweening, PauseHoldsATweenWherePlayFindsIt) {
-    auto h = tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
+    auto h = Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear);
     Frames(15);
     h.Pause();
     EXPECT_FALSE(h.IsPlaying());
@@ -140,7 +141,7 @@ TEST_F(Tweening, PauseHoldsATweenWherePlayFindsIt) {
 
 TEST_F(Tweening, ZeroDurationWritesTheEndValueInTheFirstStep) {
     int completed = 0;
-    tweens.DOScale(tr, 3.0f, 0).OnComplete([&] { ++completed; });
+    Tweens::DOScale(tr, 3.0f, 0).OnComplete([&] { ++completed; });
     Frames(1);
     EXPECT_EQ(tr.GetLocalScale(), (Vector3{3, 3, 3}));
     EXPECT_EQ(completed, 1);
@@ -149,7 +150,7 @@ TEST_F(Tweening, ZeroDurationWritesTheEndValueInTheFirstStep) {
 // ---- tween kinds and options ---------------------------------------------------------------------------
 
 TEST_F(Tweening, TheDefaultEaseIsOutQuad) {
-    tweens.DOLocalMoveX(tr, 60, 1);
+    Tweens::DOLocalMoveX(tr, 60, 1);
     Frames(30);
     EXPECT_NEAR(X(), 45.0f, 1e-3f);
 }
@@ -158,10 +159,10 @@ TEST_F(Tweening, EachTransformTweenWritesItsOwnValue) {
     tr.SetLocalPosition({1, 2, 3});
     tr.SetLocalScale({2, 2, 2});
     tr.SetLocalEulerAngles({0, 0, 10});
-    tweens.DOLocalMoveY(tr, 12, 1).SetEase(Ease::Linear);
-    tweens.DOLocalMoveZ(tr, -7, 1).SetEase(Ease::Linear);
-    tweens.DOScale(tr, Vector3{4, 6, 2}, 1).SetEase(Ease::Linear);
-    tweens.DORotateZ(tr, 370, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalMoveY(tr, 12, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalMoveZ(tr, -7, 1).SetEase(Ease::Linear);
+    Tweens::DOScale(tr, Vector3{4, 6, 2}, 1).SetEase(Ease::Linear);
+    Tweens::DORotateZ(tr, 370, 1).SetEase(Ease::Linear);
     Frames(30);
     // the two coordinate tweens share the position without overwriting each other; x stays put
     EXPECT_TRUE(Near(tr.GetLocalPosition(), {1, 7, -2}));
@@ -179,8 +180,8 @@ TEST_F(Tweening, MoveWorksInWorldSpaceAndLocalMoveInTheParentsSpace) {
     parent->GetTransform().SetLocalScale({2, 2, 1});
     Transform& a = world.CreateGameObject("a", &parent->GetTransform())->GetTransform();
     Transform& b = world.CreateGameObject("b", &parent->GetTransform())->GetTransform();
-    tweens.DOMove(a, {14, 4, 0}, 1).SetEase(Ease::Linear);
-    tweens.DOLocalMove(b, {1, 1, 0}, 1).SetEase(Ease::Linear);
+    Tweens::DOMove(a, {14, 4, 0}, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalMove(b, {1, 1, 0}, 1).SetEase(Ease::Linear);
     Frames(30);
     EXPECT_TRUE(Near(a.GetPosition(), {12, 2, 0}));
     EXPECT_TRUE(Near(b.GetLocalPosition(), {0.5f, 0.5f, 0}));
@@ -193,18 +194,16 @@ TEST_F(Tweening, FloatAndColourTweensGoThroughTheirGetterAndSetter) {
     float fill = 0.2f;
     Color tint = Color::White();
     int reads = 0;
-    tweens
-        .DOFloat(
-            Ref<Object>(mover),
-            [&] {
-                ++reads;
-                return fill;
-            },
-            [&](float v) { fill = v; }, 1.0f, 1)
+    Tweens::DOFloat(
+        Ref<Object>(mover),
+        [&] {
+            ++reads;
+            return fill;
+        },
+        [&](float v) { fill = v; }, 1.0f, 1)
         .SetEase(Ease::Linear);
-    tweens
-        .DOColor(
-            Ref<Object>(mover), [&] { return tint; }, [&](Color c) { tint = c; }, Color::Clear(), 1)
+    Tweens::DOColor(
+        Ref<Object>(mover), [&] { return tint; }, [&](Color c) { tint = c; }, Color::Clear(), 1)
         .SetEase(Ease::Linear);
     Frames(30);
     EXPECT_NEAR(fill, 0.6f, 1e-5f);
@@ -230,7 +229,7 @@ TEST_F(Tweening, PathsOfAnyLengthTakeTheSetDuration) {
     for (const Case& c : cases) {
         tr.SetPosition({0, 0, 0});
         int completed = 0;
-        auto h = tweens.DOPath(tr, c.points, 1.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+        auto h = Tweens::DOPath(tr, c.points, 1.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
         Frames(89);
         EXPECT_TRUE(h.IsActive()) << c.name;
         EXPECT_EQ(completed, 0) << c.name;
@@ -245,7 +244,7 @@ TEST_F(Tweening, APathKeepsOneSpeedOverUnequalSegments) {
     // segments of 1, 9, 2 and 0 units: the walker must not slow down on the short ones
     const std::vector<Vector3> points{{1, 0, 0}, {1, 9, 0}, {3, 9, 0}, {3, 9, 0}};
     const std::vector<Vector3> withStart{{0, 0, 0}, {1, 0, 0}, {1, 9, 0}, {3, 9, 0}, {3, 9, 0}};
-    tweens.DOPath(tr, points, 1).SetEase(Ease::Linear);
+    Tweens::DOPath(tr, points, 1).SetEase(Ease::Linear);
     for (int frame = 1; frame <= 60; ++frame) {
         Frames(1);
         ASSERT_TRUE(Near(tr.GetPosition(), AlongPolyline(withStart, 12.0f * frame / 60)))
@@ -256,13 +255,13 @@ TEST_F(Tweening, APathKeepsOneSpeedOverUnequalSegments) {
 
 TEST_F(Tweening, APathsEaseMapsTimeOntoTheLengthWalked) {
     const std::vector<Vector3> withStart{{0, 0, 0}, {1, 0, 0}, {1, 9, 0}};
-    tweens.DOPath(tr, {withStart[1], withStart[2]}, 1).SetEase(Ease::OutQuad);
+    Tweens::DOPath(tr, {withStart[1], withStart[2]}, 1).SetEase(Ease::OutQuad);
     Frames(30);
     EXPECT_TRUE(Near(tr.GetPosition(), AlongPolyline(withStart, 10 * 0.75f)));
 }
 
 TEST_F(Tweening, AnOvershootingEaseRunsPastTheEndAlongTheLastSegment) {
-    tweens.DOPath(tr, {{0, 4, 0}, {3, 4, 0}}, 1).SetEase(Ease::OutBack);
+    Tweens::DOPath(tr, {{0, 4, 0}, {3, 4, 0}}, 1).SetEase(Ease::OutBack);
     float furthest = 0;
     for (int frame = 0; frame < 59; ++frame) {
         Frames(1);
@@ -278,7 +277,7 @@ TEST_F(Tweening, AnOvershootingEaseRunsPastTheEndAlongTheLastSegment) {
 }
 
 TEST_F(Tweening, APathStartsWhereTheTransformIsWhenTheDelayEnds) {
-    tweens.DOPath(tr, {{10, 0, 0}}, 1).SetEase(Ease::Linear).SetDelay(0.25f);
+    Tweens::DOPath(tr, {{10, 0, 0}}, 1).SetEase(Ease::Linear).SetDelay(0.25f);
     Frames(5);
     tr.SetPosition({0, 10, 0});
     Frames(10 + 30);
@@ -290,8 +289,8 @@ TEST_F(Tweening, AWorldPathIgnoresTheParentAndALocalPathFollowsIt) {
     parent->GetTransform().SetLocalPosition({100, 0, 0});
     Transform& worldWalker = world.CreateGameObject("w", &parent->GetTransform())->GetTransform();
     Transform& localWalker = world.CreateGameObject("l", &parent->GetTransform())->GetTransform();
-    tweens.DOPath(worldWalker, {{100, 4, 0}, {104, 4, 0}}, 1).SetEase(Ease::Linear);
-    tweens.DOLocalPath(localWalker, {{0, 4, 0}, {4, 4, 0}}, 1).SetEase(Ease::Linear);
+    Tweens::DOPath(worldWalker, {{100, 4, 0}, {104, 4, 0}}, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalPath(localWalker, {{0, 4, 0}, {4, 4, 0}}, 1).SetEase(Ease::Linear);
     Frames(45);
     EXPECT_TRUE(Near(worldWalker.GetPosition(), {102, 4, 0}));
     EXPECT_TRUE(Near(localWalker.GetLocalPosition(), {2, 4, 0}));
@@ -304,7 +303,7 @@ TEST_F(Tweening, AWorldPathIgnoresTheParentAndALocalPathFollowsIt) {
 TEST_F(Tweening, AnEmptyPathHoldsTheTransformForItsDuration) {
     tr.SetPosition({1, 2, 0});
     int completed = 0;
-    tweens.DOPath(tr, {}, 0.5f).OnComplete([&] { ++completed; });
+    Tweens::DOPath(tr, {}, 0.5f).OnComplete([&] { ++completed; });
     Frames(29);
     EXPECT_EQ(tr.GetPosition(), (Vector3{1, 2, 0}));
     EXPECT_EQ(completed, 0);
@@ -318,7 +317,7 @@ TEST_F(Tweening, EndlessLoopsRestartFromTheStartValuesAndNeverComplete) {
     tr.SetLocalPosition({6, 0, 0});
     int completed = 0;
     auto h =
-        tweens.DOLocalMoveX(tr, 66, 1).SetEase(Ease::Linear).SetLoops(-1).OnComplete([&] { ++completed; });
+        Tweens::DOLocalMoveX(tr, 66, 1).SetEase(Ease::Linear).SetLoops(-1).OnComplete([&] { ++completed; });
     Frames(30);
     EXPECT_NEAR(X(), 36.0f, 1e-3f);
     Frames(30);
@@ -335,7 +334,7 @@ TEST_F(Tweening, EndlessLoopsRestartFromTheStartValuesAndNeverComplete) {
 TEST_F(Tweening, FiniteLoopsEndOnTheEndValueAndCompleteOnce) {
     int completed = 0;
     auto h =
-        tweens.DOLocalMoveX(tr, 60, 0.5f).SetEase(Ease::Linear).SetLoops(3).OnComplete([&] { ++completed; });
+        Tweens::DOLocalMoveX(tr, 60, 0.5f).SetEase(Ease::Linear).SetLoops(3).OnComplete([&] { ++completed; });
     Frames(89);
     EXPECT_EQ(h.CompletedLoops(), 2);
     EXPECT_NEAR(X(), 58.0f, 1e-3f);
@@ -348,7 +347,7 @@ TEST_F(Tweening, FiniteLoopsEndOnTheEndValueAndCompleteOnce) {
 
 TEST_F(Tweening, YoyoLoopsRunEveryOtherLoopBackwards) {
     int completed = 0;
-    tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] {
+    Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).SetLoops(2, LoopType::Yoyo).OnComplete([&] {
         ++completed;
     });
     Frames(75);
@@ -365,7 +364,7 @@ TEST_F(Tweening, YoyoLoopsRunEveryOtherLoopBackwards) {
 TEST_F(Tweening, KillWithoutCompletingLeavesTheValueAndFiresNoCompletion) {
     int completed = 0, killed = 0;
     auto h =
-        tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; }).OnKill([&] {
+        Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; }).OnKill([&] {
             ++killed;
         });
     Frames(30);
@@ -397,7 +396,7 @@ TEST_F(Tweening, KillWithCompleteJumpsToTheEndAndFiresOnce) {
     for (const Case& c : cases) {
         tr.SetLocalPosition({0, 0, 0});
         int completed = 0, killed = 0;
-        auto h = tweens.DOLocalMoveX(tr, 60, 1)
+        auto h = Tweens::DOLocalMoveX(tr, 60, 1)
                      .SetDelay(c.delay)
                      .SetLoops(c.loops, c.loopType)
                      .OnComplete([&] { ++completed; })
@@ -416,11 +415,11 @@ TEST_F(Tweening, KillWithCompleteJumpsToTheEndAndFiresOnce) {
 TEST_F(Tweening, KillAllEndsTheTweensOfOneTargetOnly) {
     Transform& other = world.CreateGameObject("other")->GetTransform();
     int completed = 0;
-    tweens.DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
-    tweens.DOScale(tr, 5.0f, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
-    tweens.DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear);
+    Tweens::DOLocalMoveX(tr, 60, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+    Tweens::DOScale(tr, 5.0f, 1).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+    Tweens::DOLocalMoveX(other, 60, 1).SetEase(Ease::Linear);
     float alpha = 1;
-    tweens.DOFloat(
+    Tweens::DOFloat(
         Ref<Object>(mover), [&] { return alpha; }, [&](float a) { alpha = a; }, 0, 1);
     Frames(30);
     EXPECT_EQ(tweens.CountFor(tr), 2);
@@ -438,10 +437,10 @@ TEST_F(Tweening, KillAllEndsTheTweensOfOneTargetOnly) {
 
 TEST_F(Tweening, KillAllWithCompleteFinishesEveryTweenOfTheTarget) {
     int completed = 0;
-    tweens.DOLocalMoveX(tr, 60, 1).OnComplete([&] { ++completed; });
-    tweens.DOScale(tr, 5.0f, 1).SetDelay(2).OnComplete([&] { ++completed; });
+    Tweens::DOLocalMoveX(tr, 60, 1).OnComplete([&] { ++completed; });
+    Tweens::DOScale(tr, 5.0f, 1).SetDelay(2).OnComplete([&] { ++completed; });
     Frames(10);
-    EXPECT_EQ(Tweens::KillAll(tr, true), 2);
+    EXPECT_EQ(Tweens::System().KillAll(tr, true), 2);
     EXPECT_FLOAT_EQ(X(), 60.0f);
     EXPECT_EQ(tr.GetLocalScale(), (Vector3{5, 5, 5}));
     EXPECT_EQ(completed, 2);
