@@ -30,6 +30,33 @@ std::string Number(double v) {
     return out.str();
 }
 
+/// The length of each segment, once a trace is known to end within kMaxPlayFrames.
+eng::Result<std::vector<double>> CheckTrace(const std::vector<eng::Vector2>& polyline, float speed,
+                                            float step) {
+    // in doubles: two points near the float limit are further apart than a float can say
+    const double stride = double{speed} * step;
+    if (!(stride > 0) || !std::isfinite(stride))
+        return eng::Fail("a trace at " + Number(speed) + " units a second with frames of " + Number(step) +
+                         " s moves " + Number(stride) + " units a frame, so it never gets anywhere");
+    std::vector<double> lengths;
+    double total = 0;
+    for (std::size_t i = 1; i < polyline.size(); ++i) {
+        const eng::Vector2 a = polyline[i - 1], b = polyline[i];
+        const double length = std::hypot(double{b.x} - a.x, double{b.y} - a.y);
+        if (!std::isfinite(length))
+            return eng::Fail("segment " + std::to_string(i) + " of the trace has no finite length");
+        lengths.push_back(length);
+        total += length;
+    }
+    // counted before any point is made, so that a long line is refused instead of filling the memory
+    const double frames = total / stride;
+    if (!(frames <= kMaxPlayFrames))
+        return eng::Fail("a trace of " + Number(total) + " units at " + Number(speed) +
+                         " units a second takes " + Number(frames) + " frames, more than the " +
+                         std::to_string(kMaxPlayFrames) + " traced at most");
+    return lengths;
+}
+
 } // namespace
 
 PointerScriptResult ParsePointerScript(const std::string& text, const std::string& sourceName) {
@@ -110,7 +137,7 @@ PointerScriptResult ParsePointerScript(const std::string& text, const std::strin
                 for (std::size_t i = 1; i + 1 < args.size(); i += 2)
                     c.m_points.push_back({args[i], args[i + 1]});
                 // the frames of the trace are known now: a line too long for its speed is refused here
-                if (auto traced = TracePoints(c.m_points, c.m_speed, kScriptFrameSeconds); !traced)
+                if (auto traced = CheckTrace(c.m_points, c.m_speed, kScriptFrameSeconds); !traced)
                     fail("\"trace\": " + traced.ErrorText());
                 else
                     ok = true;
@@ -129,27 +156,14 @@ eng::Result<std::vector<eng::Vector2>> TracePoints(const std::vector<eng::Vector
     std::vector<eng::Vector2> out;
     if (polyline.empty())
         return out;
-    // in doubles: two points near the float limit are further apart than a float can say
+    auto checked = CheckTrace(polyline, speed, step);
+    if (!checked)
+        return checked.AsFailure();
+    const std::vector<double>& lengths = *checked;
     const double stride = double{speed} * step;
-    if (!(stride > 0) || !std::isfinite(stride))
-        return eng::Fail("a trace at " + Number(speed) + " units a second with frames of " + Number(step) +
-                         " s moves " + Number(stride) + " units a frame, so it never gets anywhere");
-    std::vector<double> lengths;
-    double total = 0;
-    for (std::size_t i = 1; i < polyline.size(); ++i) {
-        const eng::Vector2 a = polyline[i - 1], b = polyline[i];
-        const double length = std::hypot(double{b.x} - a.x, double{b.y} - a.y);
-        if (!std::isfinite(length))
-            return eng::Fail("segment " + std::to_string(i) + " of the trace has no finite length");
-        lengths.push_back(length);
-        total += length;
-    }
-    // counted before any point is made, so that a long line is refused instead of filling the memory
-    const double frames = total / stride;
-    if (!(frames <= kMaxPlayFrames))
-        return eng::Fail("a trace of " + Number(total) + " units at " + Number(speed) +
-                         " units a second takes " + Number(frames) + " frames, more than the " +
-                         std::to_string(kMaxPlayFrames) + " traced at most");
+    double frames = 0;
+    for (double length : lengths)
+        frames += length / stride;
     out.reserve(static_cast<std::size_t>(frames) + 2);
     out.push_back(polyline.front());
     double next = stride; // arc distance of the next point, from the start of the current segment
