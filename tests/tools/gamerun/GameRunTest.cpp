@@ -67,13 +67,13 @@ protected:
     }
     /// A store of a player who has come some way.
     void SeedStore() {
-        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").ok);
+        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
         eng::PrefStore& store = eng::Prefs::Store();
         store.SetInt("map-level", 3);
         store.SetInt("player-point", 40);
         store.SetString("player-collection", "robot");
         store.SetString("unlock-skins", "1,2,3,4");
-        ASSERT_TRUE(store.Flush().ok);
+        ASSERT_TRUE(store.Flush().Ok());
         eng::Prefs::Close();
     }
 
