@@ -227,7 +227,12 @@ void GameRunner::Execute(const GameCommand& command) {
         Frame();
         break;
     case PointerCommand::Kind::Trace: {
-        const auto path = TracePoints(c.m_points, c.m_speed, m_app->StepSeconds());
+        const auto traced = TracePoints(c.m_points, c.m_speed, m_app->StepSeconds());
+        if (!traced || traced->empty()) {
+            Emit("TraceRefused", {{"line", c.m_line}, {"error", traced ? "no point" : traced.ErrorText()}});
+            break;
+        }
+        const std::vector<eng::Vector2>& path = *traced;
         m_app->PointerDownScreen(path.front());
         Frame();
         for (std::size_t i = 1; i < path.size(); ++i) {
