@@ -21,9 +21,14 @@ commands:
   play LEVEL --script FILE   run a level headless with scripted pointer input; print every hub event
                              with its frame number as JSON lines, ending with the outcome.
                              LEVEL is a level number (0 is the first) or a template name (levels/level-01)
-  check-levels [TEMPLATE...]  play every level of the catalogue (or the named level templates) along its
-                             hint routes; report each level's result and the speed of the whole run;
-                             exit 1 if any level fails
+  check-levels [TEMPLATE...]  prove every level of the catalogue (or the named level templates) fair: its
+                             hint routes win over a sweep of lift moments (0-10 s) and with jittered inner
+                             points, each trap script levels/scripts/<level>-*.txt loses, and straight
+                             lines lose where the level claims a trap (95 % of runs each); a table of win
+                             shares and slack, the run time and peak memory; exit 1 on a failure.
+                             --step S, --until S (the sweep), --jitter-runs N, --jitter UNITS,
+                             --slack-every S, --jobs N (worker processes), --speed UNITS_PER_S,
+                             --quick (one run of each, no sweep)
   shot LEVEL --out FILE.png  render a level to PNG with no display: by default along its solution,
                              --at SECONDS after the run started (default 1); or --script FILE;
                              --size WxH (default 1080x1920)

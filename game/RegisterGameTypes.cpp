@@ -5,9 +5,11 @@
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/CameraView.hpp"
+#include "game/gameplay/CaptionView.hpp"
 #include "game/gameplay/EffectSmoke.hpp"
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
+#include "game/gameplay/LevelInfo.hpp"
 #include "game/gameplay/LevelSolution.hpp"
 #include "game/gameplay/ObjectCar.hpp"
 #include "game/gameplay/ObjectDoor.hpp"
@@ -50,6 +52,8 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectToilet>();
     eng::RegisterType<Trigger2DHelper>();
     eng::RegisterType<LevelSolution>();
+    eng::RegisterType<LevelInfo>();
+    eng::RegisterType<CaptionView>();
     eng::RegisterType<ObjectSwitch>();
     eng::RegisterType<ObjectPress>();
     eng::RegisterType<ObjectDoor>();

@@ -136,6 +136,13 @@ bool GameRunner::HomeInteractive() const {
 }
 
 void GameRunner::Frame() {
+    // Game time here runs on a fixed step, far faster than the clock: without this wait a loaded machine
+    // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
+    // bounded so that a task that never ends fails the run instead of hanging it.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending() &&
+           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_app->Frame();
     if (GameScreen now = Screen(); now != m_screen) {
         m_screen = now;
@@ -229,7 +236,10 @@ void GameRunner::Execute(const GameCommand& command) {
     case PointerCommand::Kind::Trace: {
         const auto traced = TracePoints(c.m_points, c.m_speed, m_app->StepSeconds());
         if (!traced || traced->empty()) {
-            Emit("TraceRefused", {{"line", c.m_line}, {"error", traced ? "no point" : traced.ErrorText()}});
+            // a trace that cannot advance is refused, not looped on: the run is reported as failed
+            if (!traced)
+                Emit("ScriptFailed", {{"error", traced.ErrorText()}});
+            m_failed = !traced;
             break;
         }
         const std::vector<eng::Vector2>& path = *traced;
