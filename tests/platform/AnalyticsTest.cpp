@@ -121,7 +121,8 @@ TEST(LocalAnalytics, AFifoInPlaceOfTheFilesIsReportedInsteadOfBlockingTheGame) {
     analytics.LogEvent("LEVEL_START");
     analytics.LogEvent("LEVEL_START");
     plat::LocalAttribution attribution(dir / "attribution.jsonl");
-    attribution.Start("key", "com.looline.game");
+    attribution.Init("key", "com.looline.game", {});
+    attribution.Start();
     attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}});
     // said once per writer, not once per event
     EXPECT_EQ(log.Count({"analytics.jsonl", "it is not a regular file"}), 1);
