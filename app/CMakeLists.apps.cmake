@@ -1,8 +1,11 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolOptions.cpp ToolPlay.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
+add_executable(looline-tool ToolMain.cpp ToolOptions.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
 target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
 # the popup shots live in their own file
 target_sources(looline-tool PRIVATE ToolPopupShot.cpp)
+# the whole game headless (looline-tool game)
+target_sources(looline-tool PRIVATE ToolGame.cpp)
+target_link_libraries(looline-tool PRIVATE tool_gamerun)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.
@@ -24,14 +27,20 @@ if(LOO_BUILD_TESTS)
     PASS_REGULAR_EXPRESSION "scene scenes/main.json, for application id \"com.other.game\" -> [^\n]*test-other/game")
 endif()
 
+# looline: the game in a window; it reads the bundle beside itself, so building it packs the bundle too.
+add_executable(looline LoolineMain.cpp)
+target_link_libraries(looline PRIVATE loo_game engine_window_app loo_warnings)
+add_dependencies(looline loo_bundle)
+
 if(LOO_BUILD_TESTS)
-  # Every level of the catalogue must be won along its solution routes.
-  add_test(NAME CheckLevels.EveryLevelIsWonAlongItsSolution COMMAND looline-tool check-levels)
+  # Every level of the catalogue is won along its hint routes and lost along its traps, once each; the
+  # sweep over lift moments and wobble runs in CI on its own (.ci/run), since it is too slow for this build.
+  add_test(NAME CheckLevels.EveryLevelIsWonAlongItsHintsAndLostAlongItsTraps COMMAND looline-tool check-levels --quick)
   # Headless play of a scripted tutorial reports the run's start and the win.
   add_test(NAME Play.TheTutorialScriptStartsTheRunAndWins
            COMMAND looline-tool play 0 --script ${CMAKE_SOURCE_DIR}/content/levels/scripts/tutorial-win.txt)
   set_tests_properties(Play.TheTutorialScriptStartsTheRunAndWins PROPERTIES
     PASS_REGULAR_EXPRESSION "\"event\":\"StartRun\".*\"event\":\"Win\".*\"outcome\":\"win\"")
-  set_tests_properties(CheckLevels.EveryLevelIsWonAlongItsSolution Play.TheTutorialScriptStartsTheRunAndWins
+  set_tests_properties(CheckLevels.EveryLevelIsWonAlongItsHintsAndLostAlongItsTraps Play.TheTutorialScriptStartsTheRunAndWins
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 600)
 endif()

@@ -1,4 +1,4 @@
-// The headless subcommands: play and check-levels.
+// The headless subcommands: play and shot.
 
 #include "app/Tool.hpp"
 #include "app/ToolOptions.hpp"
@@ -9,9 +9,7 @@
 #include "engine/core/Time.hpp"
 #include "engine/render/RenderSystem.hpp"
 
-#include <sys/resource.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -54,12 +52,6 @@ std::unique_ptr<LevelPlayer> OpenLevel(ToolContext& context, const std::string& 
     return player;
 }
 
-double PeakMemoryMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
 } // namespace
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
@@ -98,77 +90,6 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
         {"frame", outcome.m_frame}, {"outcome", outcome.ResultName()}, {"reason", outcome.m_reason}};
     std::printf("%s\n", end.dump().c_str());
     return 0;
-}
-
-int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
-    float speed = 12.0f;
-    // level templates named on the command line are checked instead of the catalogue (new levels before
-    // they join it)
-    std::vector<std::string> templates;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--speed" && i + 1 < args.size()) {
-            const auto parsed = ParseNumberOption("--speed", args[++i], kMinTraceSpeed, kMaxTraceSpeed,
-                                                  "world units a second");
-            if (!parsed) {
-                std::fprintf(stderr, "looline-tool check-levels: %s\n", parsed.ErrorText().c_str());
-                return 2;
-            }
-            speed = *parsed;
-        } else if (args[i].rfind("--", 0) != 0)
-            templates.push_back(args[i]);
-        else {
-            std::fprintf(stderr, "looline-tool check-levels: unexpected argument \"%s\"\n", args[i].c_str());
-            return 2;
-        }
-    }
-    std::string error;
-    int count = static_cast<int>(templates.size());
-    if (templates.empty()) {
-        auto probe = LevelPlayer::Create(*context.m_store, error);
-        if (!probe) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        count = probe->Stage().LevelCount();
-    }
-    if (count == 0) {
-        std::fputs("check-levels: the level catalogue is empty\n", stderr);
-        return 1;
-    }
-    int failures = 0;
-    std::int64_t frames = 0;
-    double simulated = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        auto player = LevelPlayer::Create(*context.m_store, error);
-        std::string name;
-        PlayOutcome outcome;
-        if (!player) {
-            outcome.m_reason = error;
-        } else {
-            name = templates.empty() ? player->Stage().LevelName(i) : templates[static_cast<std::size_t>(i)];
-            const bool loaded =
-                templates.empty() ? player->LoadNumber(i, error) : player->LoadTemplate(name, error);
-            if (!loaded)
-                outcome.m_reason = error;
-            else
-                outcome = player->PlaySolution(speed);
-            frames += player->FramesRun();
-            simulated += eng::Time::UnscaledTime();
-        }
-        const bool won = outcome.m_result == PlayResult::Win;
-        failures += !won;
-        std::printf("level %2d (%s): %s%s%s\n", i, name.c_str(),
-                    won ? "won" : "FAILED: ", won ? "" : outcome.m_reason.c_str(),
-                    won ? (" in " + std::to_string(outcome.m_frame) + " frames").c_str() : "");
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf(
-        "%d of %d levels won; %lld frames simulated (%.1f s of game) in %.3f s: %.0f frames/s, %.0f times "
-        "real time; peak memory %.1f MB\n",
-        count - failures, count, static_cast<long long>(frames), simulated, wall,
-        wall > 0 ? frames / wall : 0.0, wall > 0 ? simulated / wall : 0.0, PeakMemoryMb());
-    return failures == 0 ? 0 : 1;
 }
 
 int RunShot(ToolContext& context, const std::vector<std::string>& args) {
@@ -233,7 +154,12 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
                 std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
-        script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
+        // the picture is taken where the script ends; a closing "run S" of the script says how long after
+        const bool runs =
+            std::any_of(script.m_commands.begin(), script.m_commands.end(),
+                        [](const PointerCommand& c) { return c.m_kind == PointerCommand::Kind::Run; });
+        if (!runs)
+            script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
         player->Run(script.m_commands);
     }
     std::string error;

@@ -6,9 +6,11 @@
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/CameraView.hpp"
+#include "game/gameplay/CaptionView.hpp"
 #include "game/gameplay/EffectSmoke.hpp"
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
+#include "game/gameplay/LevelInfo.hpp"
 #include "game/gameplay/LevelSolution.hpp"
 #include "game/gameplay/ObjectCar.hpp"
 #include "game/gameplay/ObjectDoor.hpp"
@@ -24,6 +26,7 @@
 #include "game/scenes/GameSceneManager.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
+#include "game/scenes/LoadingScene.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
@@ -50,6 +53,8 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectToilet>();
     eng::RegisterType<Trigger2DHelper>();
     eng::RegisterType<LevelSolution>();
+    eng::RegisterType<LevelInfo>();
+    eng::RegisterType<CaptionView>();
     eng::RegisterType<ObjectSwitch>();
     eng::RegisterType<ObjectPress>();
     eng::RegisterType<ObjectDoor>();
@@ -68,6 +73,7 @@ void RegisterGameTypes() {
     eng::RegisterType<AttributionManager>();
     eng::RegisterType<InAppReviewManager>();
     eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<LoadingScene>();
     eng::RegisterType<PopupManager>();
     eng::RegisterType<ListLayout>();
     eng::RegisterType<PopupWin>();

@@ -173,7 +173,7 @@ void LevelPlayer::Frame() {
 }
 
 bool LevelPlayer::Ended() const {
-    return m_recorder->Saw("Win") || m_recorder->Saw("Lose");
+    return m_recorder->Saw("Win") || m_recorder->Saw("Lose") || (m_endAtStop && m_recorder->Saw("Stop"));
 }
 
 PlayOutcome LevelPlayer::Outcome(const std::string& fallbackReason) const {
@@ -188,6 +188,9 @@ PlayOutcome LevelPlayer::Outcome(const std::string& fallbackReason) const {
                      : m_recorder->Saw("PlayerAccident") ? "accident"
                                                          : "lost";
     } else if (m_recorder->Saw("Stop")) {
+        // a stopped level always goes on to lose; a run that ends at the stop counts it as lost
+        if (m_endAtStop)
+            o.m_result = PlayResult::Lose;
         o.m_reason = m_recorder->Saw("PlayerFight") ? "fight" : "accident";
     } else {
         o.m_reason = m_recorder->Saw("StartRun") ? fallbackReason : "never started";
@@ -271,13 +274,6 @@ PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
 }
 
 namespace {
-/// One route to trace, with the name a failure gives it.
-struct TracedRoute {
-    std::string m_name;
-    std::vector<eng::Vector2> m_points;
-    float m_delay = 0;
-};
-
 std::vector<eng::Vector2> Flat(const std::vector<eng::Vector3>& points) {
     std::vector<eng::Vector2> out;
     out.reserve(points.size());
@@ -323,19 +319,31 @@ std::vector<TracedRoute> CollectRoutes(const eng::GameObject& level, std::string
 }
 } // namespace
 
+std::vector<TracedRoute> LevelPlayer::SolutionRoutes(std::string& problem) const {
+    eng::GameObject* level = m_stage->Level();
+    if (!level) {
+        problem = "no level on stage";
+        return {};
+    }
+    return CollectRoutes(*level, problem);
+}
+
 PlayOutcome LevelPlayer::TraceSolution(float traceSpeed, bool& traced) {
     traced = false;
     if (m_frames == 0)
         Frame();
     PlayOutcome o;
-    eng::GameObject* level = m_stage->Level();
-    if (!level) {
-        o.m_reason = "no level on stage";
-        return o;
-    }
-    const std::vector<TracedRoute> routes = CollectRoutes(*level, o.m_reason);
+    const std::vector<TracedRoute> routes = SolutionRoutes(o.m_reason);
     if (routes.empty())
         return o;
+    return TraceRoutes(routes, traceSpeed, traced);
+}
+
+PlayOutcome LevelPlayer::TraceRoutes(const std::vector<TracedRoute>& routes, float traceSpeed, bool& traced) {
+    traced = false;
+    if (m_frames == 0)
+        Frame();
+    PlayOutcome o;
     for (const TracedRoute& route : routes) {
         if (route.m_delay > kMaxPlaySeconds) {
             o.m_reason = route.m_name + ": a delay of " + std::to_string(route.m_delay) +
@@ -379,6 +387,19 @@ PlayOutcome LevelPlayer::TraceSolution(float traceSpeed, bool& traced) {
 PlayOutcome LevelPlayer::PlaySolution(float traceSpeed) {
     bool traced = false;
     PlayOutcome o = TraceSolution(traceSpeed, traced);
+    if (!traced)
+        return o;
+    RunFor(kDefaultRunLimit);
+    return Outcome("time out");
+}
+
+PlayOutcome LevelPlayer::PlayRoutes(const std::vector<TracedRoute>& routes, float delay, float traceSpeed) {
+    if (m_frames == 0)
+        Frame();
+    if (delay > 0)
+        RunFor(delay);
+    bool traced = false;
+    PlayOutcome o = TraceRoutes(routes, traceSpeed, traced);
     if (!traced)
         return o;
     RunFor(kDefaultRunLimit);

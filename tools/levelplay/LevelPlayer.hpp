@@ -48,6 +48,14 @@ private:
 
 enum class PlayResult { Win, Lose, Unfinished };
 
+/// One route to trace with the pointer, with the name a failure gives it.
+struct TracedRoute {
+    std::string m_name;
+    std::vector<eng::Vector2> m_points;
+    /// Seconds to wait before this route is traced (a route may need a moving hazard to pass first).
+    float m_delay = 0;
+};
+
 struct PlayOutcome {
     PlayResult m_result = PlayResult::Unfinished;
     /// Why: "fight", "accident", "wall crossed", "not accepted", "never started", "time out"…
@@ -77,6 +85,15 @@ public:
     /// The same, but stops `secondsAfterStart` seconds of game time after the run started (for pictures of
     /// a level mid-run); the outcome is unfinished when the level has not ended by then.
     PlayOutcome PlaySolutionUntil(float secondsAfterStart, float traceSpeed = 12.0f);
+    /// Waits `delay` seconds, traces the routes one after the other and runs until the level ends (or
+    /// 30 s). Run before the level's first frame.
+    PlayOutcome PlayRoutes(const std::vector<TracedRoute>& routes, float delay, float traceSpeed = 12.0f);
+    /// The routes PlaySolution traces: the level's hints in their order in the level, or, for a level
+    /// without hints, its LevelSolution. Empty with `problem` set when a route cannot be traced as
+    /// authored (no point; a hint line that does not follow its route; no routes at all).
+    std::vector<TracedRoute> SolutionRoutes(std::string& problem) const;
+    /// When set, a run ends as soon as the level stops (the loss is certain then), not at its Lose.
+    void SetEndAtStop(bool endAtStop) { m_endAtStop = endAtStop; }
 
     eng::HeadlessApp& App() { return *m_app; }
     EventRecorder& Recorder() { return *m_recorder; }
@@ -93,12 +110,14 @@ private:
     void RunFor(float seconds);
     eng::Status Trace(const std::vector<eng::Vector2>& points, float speed);
     PlayOutcome TraceSolution(float traceSpeed, bool& traced);
+    PlayOutcome TraceRoutes(const std::vector<TracedRoute>& routes, float traceSpeed, bool& traced);
 
     std::unique_ptr<eng::HeadlessApp> m_app;
     std::unique_ptr<EventRecorder> m_recorder;
     std::unique_ptr<LevelStage> m_stage;
     std::function<void(const HubEvent&)> m_sink;
     std::int64_t m_frames = 0;
+    bool m_endAtStop = false;
 };
 
 } // namespace loo::tools
