@@ -27,7 +27,13 @@ void Put(std::uint8_t* p, std::uint64_t v, int bytes) {
 }
 
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    // appended piece by piece: GCC 12 warns falsely on "\"" + std::string(s) + "\"" (bug 105651)
+    std::string quoted;
+    quoted.reserve(s.size() + 2);
+    quoted += '"';
+    quoted += s;
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace loo {
 
 // ---- AudioHelper -------------------------------------------------------------------------------------
 
-void AudioHelper::Start(const ClipRef& clip, bool loop) {
+void AudioHelper::StartClip(const ClipRef& clip, bool loop) {
     eng::AudioSource* source = m_source.Get();
     if (!source)
         return;
@@ -26,14 +26,14 @@ void AudioHelper::Start(const ClipRef& clip, bool loop) {
 void AudioHelper::Play(const ClipRef& clip, bool loop) {
     if (eng::AudioSource* source = m_source.Get())
         source->SetSpatialBlend(0);
-    Start(clip, loop);
+    StartClip(clip, loop);
 }
 
 void AudioHelper::Play3D(const ClipRef& clip, float distance, bool loop, eng::Vector2 position) {
     GetTransform().SetPosition({position.x, position.y, 0});
     if (eng::AudioSource* source = m_source.Get())
         source->SetMaxDistance(distance > 0 ? distance : eng::AudioSource::kDefaultMaxDistance);
-    Start(clip, loop);
+    StartClip(clip, loop);
 }
 
 eng::Routine AudioHelper::WaitComplete() {

@@ -30,7 +30,8 @@ public:
     static void Reflect(eng::TypeBuilder<AudioHelper>& t) { t.Field("m_source", &AudioHelper::m_source); }
 
 private:
-    void Start(const ClipRef& clip, bool loop);
+    // not called Start: that is the lifecycle operation every component has
+    void StartClip(const ClipRef& clip, bool loop);
     eng::Routine WaitComplete();
 };
 

@@ -85,6 +85,7 @@ struct RecordEvent {
         const std::array<const char*, sizeof...(A)> names{argumentNames...};
         m_subs.Add(event, [record = m_record, name, names](A... args) {
             OJson line = OJson::object();
+            (void)names; // an event without arguments names none
             [[maybe_unused]] std::size_t i = 0;
             ((line[names[i++]] = ToJson(args)), ...);
             record(name, std::move(line));

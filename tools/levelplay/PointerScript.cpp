@@ -49,8 +49,10 @@ PointerScriptResult ParsePointerScript(const std::string& text, const std::strin
         PointerCommand c;
         c.m_line = number;
         auto wholeCount = [&](PointerCommand::Kind kind, const char* what) {
-            if (args.size() != 1 || args[0] < 0 || std::floor(args[0]) != args[0]) {
-                fail(std::string("\"") + verb + "\" takes one whole number of " + what);
+            // above the int range the conversion below would be undefined
+            if (args.size() != 1 || args[0] < 0 || std::floor(args[0]) != args[0] ||
+                args[0] >= 2147483648.0f) {
+                fail(std::string("\"") + verb + "\" takes one whole number of " + what + " below 2^31");
                 return false;
             }
             c.m_kind = kind;
