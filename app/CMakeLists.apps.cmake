@@ -1,5 +1,5 @@
 # looline-tool: the makers' tool (level checks, headless play, preview, screenshots, packing).
-add_executable(looline-tool ToolMain.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
+add_executable(looline-tool ToolMain.cpp ToolOptions.cpp ToolPlay.cpp ToolCheck.cpp ToolPreview.cpp ToolDemo.cpp ToolPack.cpp ToolScreenShot.cpp ToolSpriteShot.cpp)
 target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
 # the popup shots live in their own file
 target_sources(looline-tool PRIVATE ToolPopupShot.cpp)

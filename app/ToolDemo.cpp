@@ -3,8 +3,10 @@
 // arriving in the log and on screen.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "game/ui/GameExtension.hpp"
+#include "tools/levelplay/PointerScript.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/app/WindowApp.hpp"
@@ -134,26 +136,20 @@ int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args)
         if (a == "--test-scene") {
             out = args[++i];
         } else if (a == "--at") {
-            const std::string& value = args[++i];
-            std::size_t used = 0;
-            try {
-                at = std::stof(value, &used);
-            } catch (...) {
-                used = 0;
-            }
-            if (used != value.size() || !std::isfinite(at) || at < 0) {
-                std::fprintf(stderr, "looline-tool shot: --at takes seconds (0 or more), got \"%s\"\n",
-                             value.c_str());
+            const auto parsed = ParseNumberOption("--at", args[++i], 0, kMaxPlaySeconds, "seconds");
+            if (!parsed) {
+                std::fprintf(stderr, "looline-tool shot: %s\n", parsed.ErrorText().c_str());
                 return 2;
             }
+            at = *parsed;
         } else if (a == "--size") {
-            const std::string& size = args[++i];
-            char rest = 0;
-            if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 ||
-                height <= 0) {
-                std::fprintf(stderr, "looline-tool shot: --size takes WxH, got \"%s\"\n", size.c_str());
+            const auto size = ParseSizeOption("--size", args[++i]);
+            if (!size) {
+                std::fprintf(stderr, "looline-tool shot: %s\n", size.ErrorText().c_str());
                 return 2;
             }
+            width = size->m_width;
+            height = size->m_height;
         } else {
             std::fprintf(stderr, "looline-tool shot: unexpected argument \"%s\"\n%s", a.c_str(), usage);
             return 2;

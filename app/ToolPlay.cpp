@@ -1,6 +1,7 @@
 // The headless subcommands: play and shot.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "tools/levelplay/LevelPlayer.hpp"
 
@@ -69,14 +70,12 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
         std::fputs("usage: looline-tool play LEVEL --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "looline-tool play: cannot read %s\n", scriptPath.c_str());
+    const eng::Result<std::string> text = ReadInputFile(scriptPath);
+    if (!text) {
+        std::fprintf(stderr, "looline-tool play: %s\n", text.ErrorText().c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto script = ParsePointerScript(text.str(), scriptPath);
+    auto script = ParsePointerScript(*text, scriptPath);
     if (!script.Ok()) {
         for (auto& e : script.m_errors)
             std::fprintf(stderr, "%s\n", e.c_str());
@@ -106,17 +105,24 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         };
         if (a == "--out")
             out = next();
-        else if (a == "--at")
-            at = std::stof(next());
-        else if (a == "--script") {
+        else if (a == "--at") {
+            const auto parsed = ParseNumberOption("--at", next(), 0, kMaxPlaySeconds, "seconds");
+            if (!parsed) {
+                std::fprintf(stderr, "looline-tool shot: %s\n", parsed.ErrorText().c_str());
+                return 2;
+            }
+            at = *parsed;
+        } else if (a == "--script") {
             scriptPath = next();
             solution = false;
         } else if (a == "--size") {
-            const std::string& size = next();
-            if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-                std::fprintf(stderr, "looline-tool shot: --size takes WxH, got \"%s\"\n", size.c_str());
+            const auto size = ParseSizeOption("--size", next());
+            if (!size) {
+                std::fprintf(stderr, "looline-tool shot: %s\n", size.ErrorText().c_str());
                 return 2;
             }
+            width = size->m_width;
+            height = size->m_height;
         } else if (level.empty())
             level = a;
         else {
@@ -137,13 +143,15 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         PlayOutcome o = player->PlaySolutionUntil(at);
         std::printf("after %.2f s of the run: %s (%s)\n", at, o.ResultName(), o.m_reason.c_str());
     } else {
-        std::ifstream in(scriptPath, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto script = ParsePointerScript(text.str(), scriptPath);
-        if (!in || !script.Ok()) {
-            std::fprintf(stderr, "%s\n",
-                         in ? script.m_errors.front().c_str() : ("cannot read " + scriptPath).c_str());
+        const eng::Result<std::string> text = ReadInputFile(scriptPath);
+        if (!text) {
+            std::fprintf(stderr, "looline-tool shot: %s\n", text.ErrorText().c_str());
+            return 1;
+        }
+        auto script = ParsePointerScript(*text, scriptPath);
+        if (!script.Ok()) {
+            for (auto& e : script.m_errors)
+                std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
         // the picture is taken where the script ends; a closing "run S" of the script says how long after

@@ -1,6 +1,7 @@
 // looline-tool preview: a window in which a level designer plays levels with the mouse.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "game/core/GameController.hpp"
 #include "game/scenes/LevelStage.hpp"
@@ -10,6 +11,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/ui/Text.hpp"
 
+#include <climits>
 #include <cstdio>
 
 namespace loo::tools {
@@ -103,13 +105,12 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
     }
     int level = 0;
     if (!rest.empty()) {
-        try {
-            level = std::stoi(rest.front());
-        } catch (...) {
-            std::fprintf(stderr, "looline-tool preview: LEVEL must be a level number, got \"%s\"\n",
-                         rest.front().c_str());
+        const auto parsed = ParseWholeOption("LEVEL", rest.front(), 0, INT_MAX, "a level number");
+        if (!parsed) {
+            std::fprintf(stderr, "looline-tool preview: %s\n", parsed.ErrorText().c_str());
             return 2;
         }
+        level = *parsed;
     }
     std::unique_ptr<PreviewState> state;
     options.m_onFrame = [&state](eng::WindowApp& app) {

@@ -1,7 +1,9 @@
 // looline-tool shot --screen home|game: the game's screens from the main scene, rendered headless.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
+#include "tools/levelplay/PointerScript.hpp"
 #include "tools/screens/ScreenRig.hpp"
 
 #include "game/core/MainController.hpp"
@@ -24,12 +26,6 @@ bool ParseInt(const std::string& text, int& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && p == end;
-}
-
-bool ParseSeconds(const std::string& text, float& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc{} && p == end && out >= 0;
 }
 
 constexpr const char* kScreenUsage =
@@ -58,11 +54,24 @@ int RunScreenShot(ToolContext& context, const std::vector<std::string>& args) {
             ok = ParseInt(v, level) && level >= 0;
         else if (a == "--map-level")
             ok = ParseInt(v, mapLevel) && mapLevel >= -1;
-        else if (a == "--at")
-            ok = ParseSeconds(v, at);
-        else if (a == "--size")
-            ok = std::sscanf(v.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
-        else {
+        else if (a == "--at" || a == "--size") {
+            // the shared readers state their limits themselves
+            std::string error;
+            if (a == "--at") {
+                const auto parsed = ParseNumberOption("--at", v, 0, kMaxPlaySeconds, "seconds");
+                error = parsed ? "" : parsed.ErrorText();
+                at = parsed ? *parsed : at;
+            } else {
+                const auto size = ParseSizeOption("--size", v);
+                error = size ? "" : size.ErrorText();
+                width = size ? size->m_width : width;
+                height = size ? size->m_height : height;
+            }
+            if (!error.empty()) {
+                std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+                return 2;
+            }
+        } else {
             std::fprintf(stderr, "looline-tool shot: unexpected argument \"%s\"\n%s", a.c_str(),
                          kScreenUsage);
             return 2;

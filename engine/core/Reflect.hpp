@@ -27,6 +27,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -480,6 +481,24 @@ public:
         m_info.m_fields.push_back(std::move(f));
         return *this;
     }
+    /// A field whose value from a template must also pass `check`, a callable taking the loaded value and
+    /// returning an empty string when it is acceptable, else why not (the loader adds the place). For
+    /// values the code cannot work with (eng::AtLeast), not for taste.
+    template <class F, class C, class Check> TypeBuilder& Field(const char* name, F C::*member, Check check) {
+        Field(name, member);
+        FieldInfo& f = m_info.m_fields.back();
+        f.m_load = [load = std::move(f.m_load), member, check](void* owner, const Json& j,
+                                                               FieldLoadContext& ctx) {
+            if (!load(owner, j, ctx))
+                return false;
+            const std::string why = check(static_cast<const C*>(owner)->*member);
+            if (why.empty())
+                return true;
+            ctx.Fail(why);
+            return false;
+        };
+        return *this;
+    }
     /// Offers `method` (no argument, or one argument passed in the message payload) under `name`.
     template <class M> TypeBuilder& Message(const char* name, M method) {
         m_info.m_messages[name] = detail::MakeMessage<T>(method);
@@ -489,6 +508,17 @@ public:
 private:
     TypeInfo& m_info;
 };
+
+/// A field check for TypeBuilder::Field: the value must be `least` or more.
+template <class F> auto AtLeast(F least) {
+    return [least](const F& value) -> std::string {
+        if (value >= least)
+            return {};
+        std::ostringstream why;
+        why << "is " << value << ", below the least allowed " << least;
+        return why.str();
+    };
+}
 
 template <class T>
 concept HasOwnReflect = requires(TypeBuilder<T>& b) {

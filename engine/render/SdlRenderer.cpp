@@ -304,8 +304,10 @@ void SdlWindowRenderer::DoPresent() {
 // ---- software surface ------------------------------------------------------------------------------------
 
 std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::string& error, int threads) {
-    if (size.m_width <= 0 || size.m_height <= 0) {
-        error = "a software surface needs a positive size";
+    if (size.m_width <= 0 || size.m_height <= 0 || size.m_width > kMaxSide || size.m_height > kMaxSide) {
+        error = "a software surface of " + std::to_string(size.m_width) + "x" +
+                std::to_string(size.m_height) + " pixels: each side must be from 1 to " +
+                std::to_string(kMaxSide);
         return nullptr;
     }
     sdl::SurfacePtr surface(

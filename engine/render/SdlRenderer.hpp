@@ -154,7 +154,12 @@ private:
 /// two kinds of drawing land in draw order. The raster keeps its own copy of every texture's pixels.
 class SoftwareRenderer final : public SdlRendererBase {
 public:
-    /// Null with the reason in `error` when SDL cannot make the surface or the renderer. `threads` is how
+    /// The largest side of a surface, in pixels: 8192 x 8192 is 256 MB of pixels, and the raster's pixel
+    /// arithmetic stays far inside 32 bits.
+    static constexpr int kMaxSide = 8192;
+
+    /// Null with the reason in `error` when a side is not from 1 to kMaxSide, or SDL cannot make the
+    /// surface or the renderer. `threads` is how
     /// many threads may share a big fill (0: a few, from the machine's cores; 1: the caller's only); the
     /// pixels are the same for every count.
     [[nodiscard]] static std::unique_ptr<SoftwareRenderer> Create(PixelSize size, std::string& error,

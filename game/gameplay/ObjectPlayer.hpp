@@ -52,7 +52,8 @@ public:
     void OnAccident();
 
     static void Reflect(eng::TypeBuilder<ObjectPlayer>& t) {
-        t.Field("m_timeMove", &ObjectPlayer::m_timeMove)
+        // the run is a tween of this many seconds, and a tween cannot last less than nothing
+        t.Field("m_timeMove", &ObjectPlayer::m_timeMove, eng::AtLeast(0.0f))
             .Field("m_lineColor", &ObjectPlayer::m_lineColor)
             .Field("m_type", &ObjectPlayer::m_type)
             .Field("m_collider", &ObjectPlayer::m_collider)

@@ -4,6 +4,7 @@
 #include "game/data/MainModel.hpp"
 #include "game/services/TrackingManager.hpp"
 
+#include "engine/core/Camera.hpp"
 #include "engine/core/World.hpp"
 
 namespace loo {
@@ -24,6 +25,12 @@ std::unique_ptr<LevelStage> LevelStage::Create(eng::AssetStore& store, std::stri
     stage->m_config = (*config)->GetComponent<ConfigLoader>();
     if (!stage->m_config) {
         error = "config/game-config: the template has no ConfigLoader";
+        return nullptr;
+    }
+    // without a camera nothing can be seen, and no touch can be placed in the world
+    if (!eng::Camera::Main()) {
+        error =
+            "stage: the template has no enabled camera (tag one \"MainCamera\") to show and touch the level";
         return nullptr;
     }
     eng::Transform* holder = (*root)->GetTransform().Find("level");

@@ -4,25 +4,65 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace plat {
 
 JsonLinesWriter::JsonLinesWriter(std::filesystem::path file) : m_file(std::move(file)) {}
+
+JsonLinesWriter::~JsonLinesWriter() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool JsonLinesWriter::Open() {
+    auto fail = [this](const std::string& why) {
+        m_failed = true;
+        eng::Log::Warning("analytics stand-in cannot write ", m_file.string(), ": ", why,
+                          "; events stay in the log only");
+        return false;
+    };
+    // non-blocking, so that a FIFO in the file's place cannot hold the open (and the game) for ever
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0)
+        // a FIFO without a reader refuses a non-blocking open for writing with ENXIO
+        return fail(errno == ENXIO ? "it is not a regular file" : std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("it is not a regular file");
+    }
+    m_fd = fd;
+    return true;
+}
 
 void JsonLinesWriter::Write(const std::string& line) {
     if (m_file.empty())
         return;
     std::lock_guard lock(m_mutex);
-    if (!m_out.is_open() && !m_failed) {
-        m_out.open(m_file, std::ios::app | std::ios::binary);
-        if (!m_out) {
-            m_failed = true;
-            eng::Log::Warning("analytics stand-in cannot write ", m_file.string(),
+    if (m_fd < 0 && (m_failed || !Open()))
+        return;
+    const std::string text = line + '\n';
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t put = ::write(m_fd, rest.data(), rest.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            eng::Log::Warning("analytics stand-in cannot write ", m_file.string(), ": ", std::strerror(errno),
                               "; events stay in the log only");
+            ::close(m_fd);
+            m_fd = -1;
+            m_failed = true;
+            return;
         }
-    }
-    if (m_out) {
-        m_out << line << '\n';
-        m_out.flush();
+        rest.remove_prefix(static_cast<std::size_t>(put));
     }
 }
 

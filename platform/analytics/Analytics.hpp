@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,16 +42,23 @@ public:
     virtual void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
 };
 
-/// Appends JSON lines to a file; an empty path keeps the events in the log only.
+/// Appends JSON lines to a file; an empty path keeps the events in the log only. Only a regular file is
+/// written: anything else in its place (a FIFO that would block the open for ever, a folder, a device) is
+/// reported once in the log, and the events then stay in the log only.
 class JsonLinesWriter {
 public:
     explicit JsonLinesWriter(std::filesystem::path file);
+    ~JsonLinesWriter();
+    JsonLinesWriter(const JsonLinesWriter&) = delete;
+    JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
     void Write(const std::string& line);
     const std::filesystem::path& File() const { return m_file; }
 
 private:
+    bool Open();
+
     std::filesystem::path m_file;
-    std::ofstream m_out;
+    int m_fd = -1;
     std::mutex m_mutex;
     bool m_failed = false;
 };

@@ -1,4 +1,5 @@
 #include "platform/analytics/Analytics.hpp"
+#include "tests/support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,4 +77,22 @@ TEST(LocalAnalytics, AnUnwritableFileKeepsTheGameGoing) {
     plat::LocalAnalytics analytics("/proc/looline-cannot-write-here/analytics.jsonl");
     analytics.LogEvent("LEVEL_START");
     SUCCEED();
+}
+
+TEST(LocalAnalytics, AFifoInPlaceOfTheFilesIsReportedInsteadOfBlockingTheGame) {
+    auto dir = FreshDir();
+    ASSERT_EQ(::mkfifo((dir / "analytics.jsonl").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "attribution.jsonl").c_str(), 0600), 0);
+    test::LogCapture log;
+    // with nobody reading the FIFO, an open that waits for a reader would never return
+    plat::LocalAnalytics analytics(dir / "analytics.jsonl");
+    analytics.LogEvent("LEVEL_START");
+    analytics.LogEvent("LEVEL_START");
+    plat::LocalAttribution attribution(dir / "attribution.jsonl");
+    attribution.Start("key", "com.looline.game");
+    attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}});
+    // said once per writer, not once per event
+    EXPECT_EQ(log.Count({"analytics.jsonl", "it is not a regular file"}), 1);
+    EXPECT_EQ(log.Count({"attribution.jsonl", "it is not a regular file"}), 1);
+    std::filesystem::remove_all(dir);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/World.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace loo::tools {
@@ -198,16 +199,21 @@ PlayOutcome LevelPlayer::Outcome(const std::string& fallbackReason) const {
 }
 
 void LevelPlayer::RunFor(float seconds) {
-    const double until = eng::Time::GetTime() + seconds;
-    const int maxFrames = static_cast<int>(seconds / m_app->StepSeconds()) + 2;
-    for (int i = 0; i < maxFrames && !Ended() && eng::Time::GetTime() < until; ++i)
+    // callers refuse longer asks with their numbers; this only keeps the frame count a defined number
+    const double wanted = std::clamp(double{seconds}, 0.0, double{kMaxPlaySeconds});
+    const double until = eng::Time::GetTime() + wanted;
+    const auto maxFrames = static_cast<std::int64_t>(wanted / m_app->StepSeconds()) + 2;
+    for (std::int64_t i = 0; i < maxFrames && !Ended() && eng::Time::GetTime() < until; ++i)
         Frame();
 }
 
-void LevelPlayer::Trace(const std::vector<eng::Vector2>& points, float speed) {
-    const auto path = TracePoints(points, speed, m_app->StepSeconds());
+eng::Status LevelPlayer::Trace(const std::vector<eng::Vector2>& points, float speed) {
+    const auto traced = TracePoints(points, speed, m_app->StepSeconds());
+    if (!traced)
+        return traced.AsFailure();
+    const std::vector<eng::Vector2>& path = *traced;
     if (path.empty())
-        return;
+        return eng::Success();
     m_app->PointerDownWorld(path.front());
     Frame();
     for (std::size_t i = 1; i < path.size(); ++i) {
@@ -216,6 +222,7 @@ void LevelPlayer::Trace(const std::vector<eng::Vector2>& points, float speed) {
     }
     m_app->PointerUpWorld(path.back());
     Frame();
+    return eng::Success();
 }
 
 PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
@@ -226,12 +233,13 @@ PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
         if (Ended())
             break;
         switch (c.m_kind) {
+        // waits end with the level: nothing happens after it that a script could look at
         case PointerCommand::Kind::Wait:
-            for (int i = 0; i < c.m_frames; ++i)
+            for (int i = 0; i < c.m_frames && !Ended(); ++i)
                 Frame();
             break;
         case PointerCommand::Kind::At:
-            while (m_frames < c.m_frames)
+            while (m_frames < c.m_frames && !Ended())
                 Frame();
             break;
         case PointerCommand::Kind::Seconds:
@@ -250,7 +258,11 @@ PlayOutcome LevelPlayer::Run(const std::vector<PointerCommand>& commands) {
             Frame();
             break;
         case PointerCommand::Kind::Trace:
-            Trace(c.m_points, c.m_speed);
+            if (eng::Status traced = Trace(c.m_points, c.m_speed); !traced) {
+                PlayOutcome o = Outcome("");
+                o.m_reason = "line " + std::to_string(c.m_line) + ": " + traced.ErrorText();
+                return o;
+            }
             break;
         case PointerCommand::Kind::Run:
             runLimit = c.m_seconds;
@@ -333,6 +345,12 @@ PlayOutcome LevelPlayer::TraceRoutes(const std::vector<TracedRoute>& routes, flo
         Frame();
     PlayOutcome o;
     for (const TracedRoute& route : routes) {
+        if (route.m_delay > kMaxPlaySeconds) {
+            o.m_reason = route.m_name + ": a delay of " + std::to_string(route.m_delay) +
+                         " s, more than the " + std::to_string(static_cast<int>(kMaxPlaySeconds)) +
+                         " s a check waits";
+            return o;
+        }
         if (route.m_delay > 0)
             RunFor(route.m_delay);
         if (Ended() || m_recorder->Saw("Stop"))
@@ -340,8 +358,12 @@ PlayOutcome LevelPlayer::TraceRoutes(const std::vector<TracedRoute>& routes, flo
         const int acceptedBefore = m_recorder->Count("ActiveToilet");
         const int selectedBefore = m_recorder->Count("ActivePlayer");
         const int endsBefore = m_recorder->Count("EndDraw");
-        Trace(route.m_points, traceSpeed);
+        const eng::Status traced = Trace(route.m_points, traceSpeed);
         o.m_frame = eng::Time::FrameCount();
+        if (!traced) {
+            o.m_reason = route.m_name + ": " + traced.ErrorText();
+            return o;
+        }
         if (m_recorder->Count("ActivePlayer") == selectedBefore) {
             o.m_reason = route.m_name + ": no character at its first point";
             return o;

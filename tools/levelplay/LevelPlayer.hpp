@@ -108,7 +108,7 @@ private:
     bool Ended() const;
     PlayOutcome Outcome(const std::string& fallbackReason) const;
     void RunFor(float seconds);
-    void Trace(const std::vector<eng::Vector2>& points, float speed);
+    eng::Status Trace(const std::vector<eng::Vector2>& points, float speed);
     PlayOutcome TraceSolution(float traceSpeed, bool& traced);
     PlayOutcome TraceRoutes(const std::vector<TracedRoute>& routes, float traceSpeed, bool& traced);
 

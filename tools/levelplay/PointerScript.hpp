@@ -15,13 +15,30 @@
 //   run S                     after the script: keep running until the level ends or S more seconds
 //
 // A script that does not end with "run" runs until the level ends or 30 seconds have passed.
+//
+// Limits, each refused with its line and the limit: numbers lie within ±1e30 (the range of level
+// coordinates); "wait" and "at" take at most kMaxPlayFrames frames, "seconds" and "run" at most
+// kMaxPlaySeconds; a trace's speed lies from kMinTraceSpeed to kMaxTraceSpeed and the trace takes at most
+// kMaxPlayFrames frames. A level ends within seconds, so far longer asks only ever come from mistakes,
+// and each would otherwise run for hours.
 
 #include "engine/core/Math.hpp"
+#include "engine/core/Result.hpp"
 
 #include <string>
 #include <vector>
 
 namespace loo::tools {
+
+/// The frame every script is written for.
+inline constexpr float kScriptFrameSeconds = 1.0f / 60.0f;
+/// The longest stretch of game time a script, a trace or a tool option may ask for: ten minutes.
+inline constexpr float kMaxPlaySeconds = 600.0f;
+/// The same in frames of kScriptFrameSeconds.
+inline constexpr int kMaxPlayFrames = 36000;
+/// Trace speeds, in world units a second (a board is some 20 units across).
+inline constexpr float kMinTraceSpeed = 0.1f;
+inline constexpr float kMaxTraceSpeed = 1000.0f;
 
 struct PointerCommand {
     enum class Kind { Wait, Seconds, At, Down, Move, Up, Trace, Run };
@@ -43,7 +60,10 @@ struct [[nodiscard]] PointerScriptResult {
 PointerScriptResult ParsePointerScript(const std::string& text, const std::string& sourceName);
 
 /// The pointer positions, one a frame, of tracing a polyline at `speed` units per second with frames of
-/// `step` seconds: the first point, then points along the segments, then exactly the last point.
-std::vector<eng::Vector2> TracePoints(const std::vector<eng::Vector2>& polyline, float speed, float step);
+/// `step` seconds: the first point, then points along the segments, then exactly the last point. Fails,
+/// with the numbers, when a frame would not move forward (a speed or step of zero, negative or too small)
+/// or when the trace would take more than kMaxPlayFrames frames (a segment too long for the speed).
+eng::Result<std::vector<eng::Vector2>> TracePoints(const std::vector<eng::Vector2>& polyline, float speed,
+                                                   float step);
 
 } // namespace loo::tools

@@ -231,9 +231,39 @@ private:
             }
             m_recipe.m_length = duration ? *duration : soundEnd;
         }
-        if (m_recipe.m_length > kMaxClipSeconds)
+        if (m_recipe.m_length > kMaxClipSeconds) {
             Fail("the clip would last " + ShortNumber(m_recipe.m_length) + " s; the longest allowed is " +
                  ShortNumber(kMaxClipSeconds) + " s");
+            return;
+        }
+        CheckWork();
+    }
+
+    /// Refuses a recipe whose voices would take minutes to compute, though each value is within its limit:
+    /// a short loop with a long release is rendered once per pass its release needs to settle, and many
+    /// notes with long releases each compute their whole release.
+    void CheckWork() {
+        const double length = m_recipe.m_length;
+        if (!(length > 0))
+            return;
+        double work = 0;
+        double passes = 1;
+        for (const Layer& layer : m_recipe.m_layers) {
+            // the same count of passes as the renderer, for this layer's release
+            const double layerPasses =
+                m_recipe.m_loop ? 2 + std::ceil(layer.m_envelope.m_release / length) : 1;
+            passes = std::max(passes, layerPasses);
+            double voices = 0;
+            for (const Note& n : layer.m_notes)
+                voices += n.m_gate + layer.m_envelope.m_release;
+            work += layerPasses * voices;
+        }
+        if (work > kMaxVoiceSeconds)
+            Fail("its voices would sound for " + ShortNumber(work) +
+                 " s in all (every note's time and release" +
+                 (m_recipe.m_loop ? ", over up to " + ShortNumber(passes) + " passes of the loop"
+                                  : std::string()) +
+                 "); at most " + ShortNumber(kMaxVoiceSeconds) + " s of voice are rendered");
     }
 
     bool ReadLayer(const Json& j, Layer& layer) {

@@ -79,6 +79,11 @@ static_assert(kMaxSampleRate <= eng::kMaximumWavSampleRate,
               "the game must be able to load every rate rendered");
 /// The longest clip a recipe may describe, in seconds.
 inline constexpr double kMaxClipSeconds = 60.0;
+/// The most sound a recipe may ask to be computed, in seconds of voice: every note's time and release,
+/// summed over the notes and over the passes a loop is rendered in. Rendering costs this many seconds of
+/// samples, so the limit keeps a recipe to seconds of work instead of minutes (594 s of voice: 1.7 s at
+/// 44.1 kHz and 5.6 s at 192 kHz in a debug build).
+inline constexpr double kMaxVoiceSeconds = 600.0;
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise, Pink, Brown };
 enum class SlideCurve { Exponential, Linear };

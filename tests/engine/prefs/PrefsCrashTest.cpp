@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -67,7 +69,9 @@ void WriteState(PrefStore& store, std::int32_t n) {
 } // namespace
 
 TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
-    constexpr int kRounds = 400;
+    // LOO_STORE_KILLS sets the number of kills; scripts/store-crash runs 1,000
+    const char* kills = std::getenv("LOO_STORE_KILLS");
+    const int kRounds = kills && std::atoi(kills) > 0 ? std::atoi(kills) : 400;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -129,6 +133,8 @@ TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
         }
         counter = found;
     }
+    std::printf("%d kills, %d inside a write, %d flushes, 0 torn\n", kRounds, roundsWithStrayTemporary,
+                counter);
     RecordProperty("flushes", counter);
     RecordProperty("roundsWithStrayTemporary", roundsWithStrayTemporary);
     // without this the test could pass by the child never finishing a single flush

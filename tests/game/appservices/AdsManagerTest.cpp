@@ -3,9 +3,9 @@
 
 #include "support/GameFixture.hpp"
 
+#include "game/appservices/AdsManager.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
-#include "game/appservices/AdsManager.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/core/World.hpp"

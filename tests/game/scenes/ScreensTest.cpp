@@ -87,6 +87,41 @@ TEST_F(Screens, SettingsAndSkinsClickAndAskForTheirPopups) {
     EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(Screens, TheReviewIsAskedForOnlyPastTheThreshold) {
+    // the built-in threshold is 10: the review is asked for from progress 11 on
+    for (int mapLevel : {10, 11}) {
+        loo::ConfigLoader::SetMapLevel(mapLevel);
+        LoadMain();
+        RunUntilShown(SceneType::Home);
+        EXPECT_EQ(loo::MainModel::GetRated(), mapLevel > 10) << mapLevel;
+    }
+}
+
+TEST_F(Screens, TheTutorialIsPlayedFromHomeToTheWinAndOnToLevelOne) {
+    LoadMain();
+    PlayFromHome();
+    std::vector<loo::PopupType> asked;
+    loo::MainController::openPopupEvent.Add([&](loo::PopupType t, bool) { asked.push_back(t); });
+    app->Frames(2);
+    // the boy to his toilet, one move a frame
+    app->PointerDownWorld({0, -5});
+    app->Frame();
+    for (int i = 1; i <= 20; ++i) {
+        app->PointerMoveWorld({0, -5 + 0.5f * static_cast<float>(i)});
+        app->Frame();
+    }
+    app->PointerUpWorld({0, 5});
+    ASSERT_TRUE(app->RunUntil([&] { return !asked.empty(); }, 900)) << "the level was never won";
+    EXPECT_EQ(asked, std::vector<loo::PopupType>{loo::PopupType::Win});
+    EXPECT_EQ(loo::MainModel::currentPoint, 1);
+    // the win popup's next (no popup exists here): the level counts and the next one starts
+    loo::GameController::PlayNext();
+    RunUntilShown(SceneType::Game);
+    EXPECT_EQ(loo::ConfigLoader::GetMapLevel(), 0);
+    EXPECT_EQ(LabelOf(Game()->m_textLevel), "Level 1");
+    EXPECT_EQ(LevelName(), "level-02");
+}
+
 TEST_F(Screens, TheGameLabelIsTutorialForLevelZeroOnly) {
     EXPECT_EQ(loo::GameScene::LevelLabel(0), "Tutorial");
     EXPECT_EQ(loo::GameScene::LevelLabel(1), "Level 1");

@@ -87,6 +87,15 @@ const BadRecipe kBad[] = {
      "content/sounds/run.json: /layers/1: its notes run until 1.5 s, past the loop's duration of 1 s"},
     {"too long", R"({"layers": [{"wave": "sine", "notes": ["C5 30"], "repeat": 3}]})",
      "content/sounds/run.json: /layers/0/notes: the notes last 90 s; the longest clip allowed is 60 s"},
+    {"a short loop with a long release",
+     R"({"loop": true, "layers": [{"wave": "sine", "envelope": {"release": 10},
+                                   "tone": {"frequency": 1000, "duration": 0.001}}]})",
+     "content/sounds/run.json: /: its voices would sound for 100030 s in all (every note's time and release, "
+     "over up to 10002 passes of the loop); at most 600 s of voice are rendered"},
+    {"many notes with long releases",
+     R"({"layers": [{"wave": "sine", "envelope": {"release": 10}, "notes": ["C5 0.001"], "repeat": 10000}]})",
+     "content/sounds/run.json: /: its voices would sound for 100010 s in all (every note's time and "
+     "release); at most 600 s of voice are rendered"},
     {"not an object", R"([1, 2])", "content/sounds/run.json: /: expected an object"},
     {"not JSON", R"({"layers": [)", "content/sounds/run.json: line 1, column 13: not valid JSON (..."},
 };
