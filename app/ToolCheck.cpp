@@ -5,6 +5,7 @@
 // taking every Nth level and sending its reports back as JSON lines through a pipe.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "tools/levelplay/LevelCheck.hpp"
 
@@ -235,9 +236,15 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
             return 2;
         };
         bool ok = true;
-        if (a == "--speed")
-            ok = ParseFloat(value, settings.m_traceSpeed) && settings.m_traceSpeed > 0;
-        else if (a == "--step")
+        if (a == "--speed") {
+            const auto parsed =
+                ParseNumberOption("--speed", value, kMinTraceSpeed, kMaxTraceSpeed, "world units a second");
+            if (!parsed) {
+                std::fprintf(stderr, "looline-tool check-levels: %s\n", parsed.ErrorText().c_str());
+                return 2;
+            }
+            settings.m_traceSpeed = *parsed;
+        } else if (a == "--step")
             ok = ParseFloat(value, settings.m_step) && settings.m_step > 0;
         else if (a == "--until")
             ok = ParseFloat(value, settings.m_until) && settings.m_until >= 0;
