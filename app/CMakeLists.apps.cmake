@@ -3,6 +3,9 @@ add_executable(looline-tool ToolMain.cpp ToolOptions.cpp ToolPlay.cpp ToolCheck.
 target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens loo_game engine_window_app loo_warnings)
 # the popup shots live in their own file
 target_sources(looline-tool PRIVATE ToolPopupShot.cpp)
+# the whole game headless (looline-tool game)
+target_sources(looline-tool PRIVATE ToolGame.cpp)
+target_link_libraries(looline-tool PRIVATE tool_gamerun)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
 # the content or the tool.
@@ -23,6 +26,11 @@ if(LOO_BUILD_TESTS)
   set_tests_properties(Pack.WritesABundleForAnotherIdentifierWhereAsked PROPERTIES
     PASS_REGULAR_EXPRESSION "scene scenes/main.json, for application id \"com.other.game\" -> [^\n]*test-other/game")
 endif()
+
+# looline: the game in a window; it reads the bundle beside itself, so building it packs the bundle too.
+add_executable(looline LoolineMain.cpp)
+target_link_libraries(looline PRIVATE loo_game engine_window_app loo_warnings)
+add_dependencies(looline loo_bundle)
 
 if(LOO_BUILD_TESTS)
   # Every level of the catalogue is won along its hint routes and lost along its traps, once each; the

@@ -30,6 +30,8 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args);
 int RunPreview(ToolContext& context, const std::vector<std::string>& args);
 /// pack [--app-id ID] [--out FILE] [--scene NAME] [--quiet]: writes the encrypted bundle.
 int RunPack(ToolContext& context, const std::vector<std::string>& args);
+/// game [--script FILE] [--shot SECONDS FILE]... [--until SECONDS] ...: the whole game headless.
+int RunGame(ToolContext& context, const std::vector<std::string>& args);
 /// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
 int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
 /// shot --screen home|game --out FILE.png [--level N] [--map-level N] [--at SECONDS] [--size WxH]: a screen

@@ -8,6 +8,7 @@
 #include "app/ToolOptions.hpp"
 
 #include "tools/levelplay/LevelCheck.hpp"
+#include "tools/levelplay/PointerScript.hpp"
 
 #include "game/data/MainModel.hpp"
 
@@ -231,8 +232,12 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
         const bool hasValue = i + 1 < args.size();
         const std::string value = hasValue ? args[i + 1] : "";
         auto badValue = [&] {
-            std::fprintf(stderr, "looline-tool check-levels: %s takes a %s, got \"%s\"\n", a.c_str(),
-                         a == "--jobs" || a == "--jitter-runs" ? "whole number" : "number", value.c_str());
+            std::fprintf(
+                stderr,
+                "looline-tool check-levels: %s takes a %s, got \"%s\" (--speed from %g to %g, --step "
+                "at least one frame, --until at most %g s)\n",
+                a.c_str(), a == "--jobs" || a == "--jitter-runs" ? "whole number" : "number", value.c_str(),
+                double(kMinTraceSpeed), double(kMaxTraceSpeed), double(kMaxPlaySeconds));
             return 2;
         };
         bool ok = true;
@@ -245,9 +250,11 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
             }
             settings.m_traceSpeed = *parsed;
         } else if (a == "--step")
-            ok = ParseFloat(value, settings.m_step) && settings.m_step > 0;
+            // a finer step than a frame only repeats runs, and a tiny one would sweep for ever
+            ok = ParseFloat(value, settings.m_step) && settings.m_step >= 1.0f / 60.0f;
         else if (a == "--until")
-            ok = ParseFloat(value, settings.m_until) && settings.m_until >= 0;
+            ok = ParseFloat(value, settings.m_until) && settings.m_until >= 0 &&
+                 settings.m_until <= kMaxPlaySeconds;
         else if (a == "--jitter")
             ok = ParseFloat(value, settings.m_jitter) && settings.m_jitter >= 0;
         else if (a == "--jitter-runs")

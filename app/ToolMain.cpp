@@ -47,6 +47,13 @@ commands:
   shot --screen home|game --out FILE.png   render the home or the game screen of the main scene to
                              PNG: --level N (game), --map-level N (stored progress), --at SECONDS
                              after the screen opened (default 0.6), --size WxH
+  game [--script FILE] [--shot SECONDS FILE]... [--until SECONDS] [--app-id ID] [--bundle FILE]
+                             the whole game headless from its first frame (loading screen, bundle, home
+                             and game screens) on the fixed step: pointer scripts in screen pixels plus
+                             "tap NAME" (tools/gamerun/GameRunner.hpp), PNG shots at SECONDS of real
+                             time, hub events, screen changes and the outcome as JSON lines; runs
+                             --until SECONDS in all (default 8). --until-home ends at the interactive
+                             home screen and --real-time paces the frames on the clock (start-up timing)
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
     rest.erase(rest.begin());
     std::string error;
     if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
-        command != "demo" && command != "pack") {
+        command != "demo" && command != "pack" && command != "game") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -167,5 +174,7 @@ int main(int argc, char** argv) {
         return loo::tools::RunPreview(context, rest);
     if (command == "pack")
         return loo::tools::RunPack(context, rest);
+    if (command == "game")
+        return loo::tools::RunGame(context, rest);
     return loo::tools::RunCheckLevels(context, rest);
 }

@@ -29,6 +29,7 @@
 #include "game/scenes/GameSceneManager.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
+#include "game/scenes/LoadingScene.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
@@ -79,6 +80,7 @@ void RegisterGameTypes() {
     eng::RegisterType<AdsManager>();
     eng::RegisterType<InAppReviewManager>();
     eng::RegisterType<GameAssetManager>();
+    eng::RegisterType<LoadingScene>();
     eng::RegisterType<PopupManager>();
     eng::RegisterType<ListLayout>();
     eng::RegisterType<PopupWin>();

@@ -42,6 +42,8 @@ class AsyncOperation {
 public:
     float Progress() const { return m_progress.load(); }
     bool IsDone() const { return m_done; }
+    /// Whether the worker's prepare step has ended (with a payload or an error). Any thread.
+    bool IsPrepared() const { return m_prepared.load(); }
     /// Until this is set the load waits at 0.9 after preparing.
     bool m_allowSceneActivation = true;
     const std::string& Error() const { return m_error; }

@@ -393,26 +393,24 @@ void World::Clear() {
     m_pendingStart.clear();
 }
 
-void World::SendApplicationPause(bool paused) {
+std::vector<Ref<Component>> World::AwokenComponents() const {
     std::vector<Ref<Component>> list;
     ForEachObject([&](GameObject& go) {
         for (auto& c : go.m_components)
             if (c->m_awoken)
                 list.emplace_back(c.get());
     });
-    for (auto& ref : list)
+    return list;
+}
+
+void World::SendApplicationPause(bool paused) {
+    for (auto& ref : AwokenComponents())
         if (Component* c = ref.Get())
             c->OnApplicationPause(paused);
 }
 
 void World::SendApplicationQuit() {
-    std::vector<Ref<Component>> list;
-    ForEachObject([&](GameObject& go) {
-        for (auto& c : go.m_components)
-            if (c->m_awoken)
-                list.emplace_back(c.get());
-    });
-    for (auto& ref : list)
+    for (auto& ref : AwokenComponents())
         if (Component* c = ref.Get())
             c->OnApplicationQuit();
 }

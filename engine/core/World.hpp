@@ -133,6 +133,8 @@ public:
     void ResumeNested(Routine::Handle h);
 
 private:
+    /// Every awoken component, as Refs: a callback may destroy any of them before its turn.
+    std::vector<Ref<Component>> AwokenComponents() const;
     struct RoutineEntry {
         RoutineId id;
         Ref<Component> owner;

@@ -85,6 +85,12 @@ public:
     bool IsReady() const { return m_complete; }
     bool HasFailed() const { return !m_failure.empty(); }
     const std::string& FailureReason() const { return m_failure; }
+    /// Whether work runs on a background thread right now (decryption, or the scene's prepare step). The
+    /// headless runner waits for it before each frame, so that its fixed-step game time cannot outrun the
+    /// machine and a run reads the same however loaded the machine is.
+    bool BackgroundWorkPending() const {
+        return (m_task && !m_task->IsDone()) || (m_load && !m_load->IsDone() && !m_load->IsPrepared());
+    }
     /// The scene load, once started (for tests and tools).
     const std::shared_ptr<eng::AsyncOperation>& SceneLoad() const { return m_load; }
 

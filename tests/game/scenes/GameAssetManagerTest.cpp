@@ -90,8 +90,13 @@ protected:
     }
     /// Frames until the condition holds; the decryption runs on its own threads, so frames may pass
     /// before it is done.
-    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 3000) {
-        for (int i = 0; i < maxFrames && !condition(); ++i) {
+    /// Frames until `condition` holds. Background work is bounded by the clock, not by a frame count: a
+    /// loaded machine may take seconds to decrypt, and that must not read as a failure.
+    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = -1) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0;
+             (maxFrames < 0 || i < maxFrames) && !condition() && std::chrono::steady_clock::now() < deadline;
+             ++i) {
             app->Frame();
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }

@@ -1,7 +1,6 @@
 #pragma once
-// The real main scene from the content, with the run-long services the loading scene would make and a
-// transition stand-in that does what the fade overlay promises: it runs its action when a 0.5-second fade
-// of game time has ended, and says whether the screen is covered now.
+// The real main scene from the content (its own fade overlay included), with the run-long services the
+// loading scene would make and a recorder of the fade requests that says whether the screen is covered.
 
 #include "support/GameFixture.hpp"
 
@@ -15,6 +14,7 @@
 #include "game/scenes/GameSceneManager.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -26,31 +26,26 @@
 
 namespace test {
 
+/// Records the fade requests; the main scene's own transition overlay does the fading.
 class FadeStandIn : public eng::Component {
     LOO_COMPONENT(FadeStandIn, eng::Component)
 public:
-    static constexpr float kSeconds = 0.5f;
-    bool m_covered = false;
     /// Every request: isOpen, in order.
     std::vector<bool> m_requests;
 
     void Awake() override {
-        m_subs.Add(loo::MainController::sceneTransitionEvent, this, &FadeStandIn::OnTransition);
+        m_subs.Add(loo::MainController::sceneTransitionEvent,
+                   [this](bool isOpen, loo::GameCallback) { m_requests.push_back(isOpen); });
     }
     void OnDestroy() override { m_subs.Clear(); }
-    void OnTransition(bool isOpen, loo::GameCallback action) {
-        m_requests.push_back(isOpen);
-        StartRoutine(Fade(isOpen, std::move(action)));
+    /// The main scene's fade image is not clear (covering, covered, or being uncovered).
+    bool Covered() const {
+        auto* overlay = GetGameObject().GetWorld()->FindObjectOfType<loo::SceneTransition>();
+        return overlay && overlay->m_fade && overlay->m_fade->GetAlpha() > 0;
     }
     static void Reflect(eng::TypeBuilder<FadeStandIn>&) {}
 
 private:
-    eng::Routine Fade(bool isOpen, loo::GameCallback action) {
-        co_await eng::Seconds{kSeconds};
-        m_covered = !isOpen;
-        if (action)
-            action();
-    }
     eng::Subscriptions m_subs;
 };
 
@@ -92,7 +87,7 @@ protected:
     }
     bool Revealed(loo::SceneType type) const {
         const std::string music = type == loo::SceneType::Game ? "sounds/music_game" : "sounds/music_home";
-        return Current(type) && MusicName() == music && !fade->m_covered;
+        return Current(type) && MusicName() == music && !fade->Covered();
     }
     bool Current(loo::SceneType type) const {
         eng::GameObject* screen = manager->m_currentScene.Get();

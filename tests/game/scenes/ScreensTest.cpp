@@ -139,7 +139,7 @@ TEST_F(Screens, ReplayRebuildsTheGameScreenWithTheSameLevel) {
     Game()->ReplayOnclick();
     // no interstitial can be shown (level 2 is not above the threshold): right after the cover, the switch
     ASSERT_TRUE(app->RunUntil([&] { return !oldLevel; }, 120));
-    EXPECT_TRUE(fade->m_covered);
+    EXPECT_TRUE(fade->Covered());
     RunUntilShown(SceneType::Game);
     EXPECT_FALSE(oldScreen) << "the old game screen must be gone";
     EXPECT_NE(manager->m_currentScene.Get(), nullptr);
@@ -167,7 +167,7 @@ TEST_F(Screens, NextWithoutAVideoShowsTheNoticeUncoversAndStaysOnTheLevel) {
     Game()->NextOnclick();
     app->AdvanceGameTime(1.2f);
     EXPECT_EQ(notices, std::vector<std::string>{"No Video ads are available at the moment"});
-    EXPECT_FALSE(fade->m_covered) << "the cover must go again";
+    EXPECT_FALSE(fade->Covered()) << "the cover must go again";
     EXPECT_TRUE(level) << "the player stays on the level";
     EXPECT_EQ(loo::ConfigLoader::GetMapLevel(), -1);
     EXPECT_EQ(loo::MainModel::gameInfo.level, 0);

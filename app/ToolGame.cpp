@@ -1,0 +1,86 @@
+// looline-tool game: the whole game headless, from the first frame of the start-up.
+
+#include "app/Tool.hpp"
+
+#include "tools/gamerun/GameRunner.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace loo::tools {
+
+namespace {
+const char* kGameUsage =
+    "usage: looline-tool game [--script FILE] [--shot SECONDS FILE]... [--until SECONDS] [--app-id ID]\n"
+    "                         [--bundle FILE] [--until-home] [--real-time]\n";
+
+bool Seconds(const std::string& text, float& out) {
+    std::size_t used = 0;
+    try {
+        const float v = std::stof(text, &used);
+        if (used != text.size() || !std::isfinite(v) || v < 0 || v > 3600)
+            return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+int RunGame(ToolContext& context, const std::vector<std::string>& args) {
+    GameRunOptions options;
+    options.m_start.m_dataDir = context.m_dataDir;
+    options.m_start.m_contentDir = context.m_contentDir;
+    options.m_start.m_generatedDir = context.m_generatedDir;
+    auto fail = [](const std::string& why) {
+        std::fprintf(stderr, "looline-tool game: %s\n%s", why.c_str(), kGameUsage);
+        return 2;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--script" && hasValue) {
+            const std::string file = args[++i];
+            std::ifstream in(file);
+            std::ostringstream text;
+            if (!in || !(text << in.rdbuf()))
+                return fail("cannot read the script " + file);
+            GameScriptResult script = ParseGameScript(text.str(), file);
+            if (!script.Ok()) {
+                for (const std::string& e : script.m_errors)
+                    std::fprintf(stderr, "%s\n", e.c_str());
+                return 2;
+            }
+            options.m_commands = std::move(script.m_commands);
+        } else if (a == "--shot" && i + 2 < args.size()) {
+            GameShot shot;
+            if (!Seconds(args[i + 1], shot.m_seconds))
+                return fail("--shot takes seconds from 0 to 3600, got \"" + args[i + 1] + "\"");
+            shot.m_path = args[i + 2];
+            i += 2;
+            options.m_shots.push_back(std::move(shot));
+        } else if (a == "--until" && hasValue) {
+            if (!Seconds(args[++i], options.m_untilSeconds))
+                return fail("--until takes seconds from 0 to 3600, got \"" + args[i] + "\"");
+        } else if (a == "--app-id" && hasValue) {
+            options.m_start.m_applicationId = args[++i];
+        } else if (a == "--bundle" && hasValue) {
+            options.m_start.m_bundlePath = args[++i];
+        } else if (a == "--until-home") {
+            options.m_untilHome = true;
+        } else if (a == "--real-time") {
+            options.m_realTime = true;
+        } else {
+            return fail("unexpected argument \"" + a + "\"");
+        }
+    }
+    GameRunner runner([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    const bool ok = runner.Run(std::move(options));
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+} // namespace loo::tools

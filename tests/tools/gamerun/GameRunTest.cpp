@@ -1,0 +1,179 @@
+// The whole game headless from its first frame, with the real loading scene, the real bundle and the
+// real main scene: the start-up's order, a tap through real hit testing, and game data that cannot load.
+
+#include "tools/gamerun/GameRunner.hpp"
+
+#include "engine/prefs/Prefs.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using Json = nlohmann::json;
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        m_dir = std::filesystem::temp_directory_path() / ("looline-gamerun-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_dir / "data");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    /// Runs the game and returns its JSON lines.
+    std::vector<Json> Run(loo::tools::GameRunOptions options) {
+        options.m_start.m_dataDir = m_dir / "data";
+        if (options.m_start.m_bundlePath.empty())
+            options.m_start.m_bundlePath = LOO_BUNDLE_FILE;
+        std::vector<Json> lines;
+        {
+            loo::tools::GameRunner runner(
+                [&](const std::string& line) { lines.push_back(Json::parse(line)); });
+            m_ok = runner.Run(std::move(options));
+        }
+        return lines;
+    }
+    static int IndexOf(const std::vector<Json>& lines, const std::string& event, int from = 0) {
+        for (int i = from; i < static_cast<int>(lines.size()); ++i)
+            if (lines[static_cast<std::size_t>(i)].value("event", "") == event)
+                return i;
+        return -1;
+    }
+    static int Count(const std::vector<Json>& lines, const std::string& event) {
+        int n = 0;
+        for (const Json& l : lines)
+            n += l.value("event", "") == event;
+        return n;
+    }
+    /// The first "Screen" line that shows `screen`, or -1.
+    static int ScreenAt(const std::vector<Json>& lines, const std::string& screen) {
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            if (lines[static_cast<std::size_t>(i)].value("event", "") == "Screen" &&
+                lines[static_cast<std::size_t>(i)].value("screen", "") == screen)
+                return i;
+        return -1;
+    }
+    std::string StoreText() const {
+        std::ifstream in(m_dir / "data" / "prefs.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    /// A store of a player who has come some way.
+    void SeedStore() {
+        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
+        eng::PrefStore& store = eng::Prefs::Store();
+        store.SetInt("map-level", 3);
+        store.SetInt("player-point", 40);
+        store.SetString("player-collection", "robot");
+        store.SetString("unlock-skins", "1,2,3,4");
+        ASSERT_TRUE(store.Flush().Ok());
+        eng::Prefs::Close();
+    }
+
+    std::filesystem::path m_dir;
+    bool m_ok = false;
+};
+
+TEST_F(GameRun, TheStartUpRaisesTheServicesInOrderAndOpensTheHomeScreenAfterTheBar) {
+    loo::tools::GameRunOptions options;
+    options.m_untilSeconds = 30;
+    options.m_untilHome = true;
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    int at = 0;
+    for (const char* step :
+         {"InitAppOpen", "InitBundle", "InitRemoteConfig", "InitAds", "InitAttribution", "InitInappUpdate"}) {
+        const int next = IndexOf(lines, step, at);
+        ASSERT_GE(next, at) << step << " missing or out of order";
+        at = next;
+    }
+    EXPECT_EQ(Count(lines, "BundleComplete"), 1) << "completeEvent is raised once";
+    EXPECT_EQ(Count(lines, "BundleFailed"), 0);
+    const int home = ScreenAt(lines, "home");
+    ASSERT_GE(home, 0);
+    // the bar takes 2 s: the main scene cannot be there before frame 120
+    EXPECT_GE(lines[static_cast<std::size_t>(home)]["frame"].get<int>(), 120);
+    const int ready = IndexOf(lines, "SceneReady", home);
+    ASSERT_GT(ready, home);
+    EXPECT_EQ(lines[static_cast<std::size_t>(ready)]["scene"], 0);
+    EXPECT_EQ(lines.back()["outcome"], "home");
+}
+
+TEST_F(GameRun, ATapOnACoveredButtonIsRefusedAndAnUncoveredOneGoesThrough) {
+    std::vector<Json> lines;
+    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    // while the home screen is being revealed, the fade's input blocker lies over the play button
+    ASSERT_TRUE(runner.RunUntil(
+        [&] { return runner.Screen() == loo::tools::GameScreen::Home && runner.RevealFrame() > 0; }));
+    runner.Frame();
+    EXPECT_FALSE(runner.Tap("play"));
+    ASSERT_GE(IndexOf(lines, "TapRefused"), 0);
+    EXPECT_EQ(lines[static_cast<std::size_t>(IndexOf(lines, "TapRefused"))]["by"], "block");
+    EXPECT_FALSE(runner.Tap("no-such-button"));
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    EXPECT_TRUE(runner.Tap("play"));
+    EXPECT_TRUE(runner.RunUntil([&] { return runner.Screen() == loo::tools::GameScreen::Game; }));
+}
+
+TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlone) {
+    // a copy cut short, the real one under another identifier, and none at all
+    const std::filesystem::path truncated = m_dir / "truncated";
+    {
+        std::ifstream in(LOO_BUNDLE_FILE, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_GT(bytes.size(), 64u);
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    struct Case {
+        const char* m_name;
+        std::filesystem::path m_bundle;
+        std::string m_appId;
+    };
+    for (const Case& c :
+         {Case{"truncated", truncated, ""}, Case{"another identifier", LOO_BUNDLE_FILE, "com.other.game"},
+          Case{"missing", m_dir / "no-such-file", ""}}) {
+        SCOPED_TRACE(c.m_name);
+        SeedStore();
+        loo::tools::GameRunOptions options;
+        options.m_start.m_bundlePath = c.m_bundle;
+        options.m_start.m_applicationId = c.m_appId;
+        options.m_untilSeconds = 4;
+        const auto lines = Run(std::move(options));
+        EXPECT_EQ(Count(lines, "BundleFailed"), 1);
+        EXPECT_EQ(Count(lines, "BundleComplete"), 0);
+        const int damaged = ScreenAt(lines, "damaged");
+        ASSERT_GE(damaged, 0);
+        EXPECT_GE(lines[static_cast<std::size_t>(damaged)]["frame"].get<int>(), 120)
+            << "only once the bar is full";
+        EXPECT_EQ(ScreenAt(lines, "home"), -1);
+        EXPECT_EQ(lines.back()["outcome"], "damaged");
+        EXPECT_EQ(lines.back()["mapLevel"], 3);
+        const std::string store = StoreText();
+        for (const char* kept : {"\"player-point\"", "40", "robot", "1,2,3,4"})
+            EXPECT_NE(store.find(kept), std::string::npos) << kept << " lost from " << store;
+    }
+}
+
+TEST(GameScript, TapLinesKeepTheirPlaceAmongThePointerCommands) {
+    auto script =
+        loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\ntap\n", "s.txt");
+    ASSERT_EQ(script.m_errors.size(), 1u);
+    EXPECT_EQ(script.m_errors[0], "s.txt:4: \"tap\" takes one object name");
+    ASSERT_EQ(script.m_commands.size(), 3u);
+    EXPECT_EQ(script.m_commands[0].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Wait);
+    EXPECT_EQ(script.m_commands[1].m_tap, "play");
+    EXPECT_EQ(script.m_commands[2].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Down);
+}
+
+} // namespace

@@ -1,0 +1,329 @@
+#include "tools/gamerun/GameRunner.hpp"
+
+#include "game/core/MainController.hpp"
+#include "game/data/ConfigLoader.hpp"
+#include "game/scenes/GameAssetManager.hpp"
+#include "game/scenes/GameScene.hpp"
+#include "game/scenes/HomeScene.hpp"
+#include "game/scenes/LoadingScene.hpp"
+
+#include "engine/core/Time.hpp"
+#include "engine/render/RenderSystem.hpp"
+#include "engine/ui/Ui.hpp"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace loo::tools {
+
+using OJson = nlohmann::ordered_json;
+
+GameScriptResult ParseGameScript(const std::string& text, const std::string& sourceName) {
+    GameScriptResult result;
+    // "tap" lines are ours; every other line goes to the pointer-script parser with its line number kept
+    std::istringstream lines(text);
+    std::string line, rest;
+    std::vector<std::pair<int, std::string>> taps;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::string code = line.substr(0, line.find('#'));
+        std::istringstream in(code);
+        std::string verb, name, extra;
+        if ((in >> verb) && verb == "tap") {
+            if (!(in >> name) || (in >> extra))
+                result.m_errors.push_back(sourceName + ":" + std::to_string(number) +
+                                          ": \"tap\" takes one object name");
+            else
+                taps.emplace_back(number, name);
+            rest += "\n";
+        } else {
+            rest += line + "\n";
+        }
+    }
+    PointerScriptResult pointer = ParsePointerScript(rest, sourceName);
+    result.m_errors.insert(result.m_errors.end(), pointer.m_errors.begin(), pointer.m_errors.end());
+    auto tap = [&](const std::pair<int, std::string>& t) {
+        GameCommand c;
+        c.m_pointer.m_line = t.first;
+        c.m_tap = t.second;
+        result.m_commands.push_back(std::move(c));
+    };
+    std::size_t t = 0;
+    for (PointerCommand& c : pointer.m_commands) {
+        for (; t < taps.size() && taps[t].first < c.m_line; ++t)
+            tap(taps[t]);
+        result.m_commands.push_back(GameCommand{std::move(c), {}});
+    }
+    for (; t < taps.size(); ++t)
+        tap(taps[t]);
+    return result;
+}
+
+const char* GameScreenName(GameScreen screen) {
+    switch (screen) {
+    case GameScreen::None:
+        return "none";
+    case GameScreen::Loading:
+        return "loading";
+    case GameScreen::Damaged:
+        return "damaged";
+    case GameScreen::Home:
+        return "home";
+    case GameScreen::Game:
+        return "game";
+    }
+    return "?";
+}
+
+namespace {
+template <class... A, class F> std::function<void()> Listen(eng::Event<A...>& e, F fn) {
+    const std::uint64_t token = e.Add(std::function<void(A...)>(fn));
+    return [&e, token] { e.Remove(token); };
+}
+} // namespace
+
+GameRunner::GameRunner(std::function<void(const std::string&)> sink) : m_sink(std::move(sink)) {
+    m_app = std::make_unique<eng::HeadlessApp>(1.0f / 60.0f, 1080, 1920);
+    m_recorder = std::make_unique<EventRecorder>([this](const HubEvent& e) { m_sink(e.ToJsonLine()); });
+    // the hubs' events come from the recorder; these are the bundle manager's and the runner's own
+    m_unsubscribe = {
+        Listen(GameAssetManager::completeEvent, [this] { Emit("BundleComplete"); }),
+        Listen(GameAssetManager::failEvent,
+               [this](const std::string& reason) {
+                   Emit("BundleFailed", {{"reason", reason}});
+               }),
+        Listen(MainController::readySceneEvent, [this](SceneType s) { m_homeReady = s == SceneType::Home; }),
+        Listen(MainController::openSceneEvent, [this](SceneType) { m_homeReady = false; }),
+        Listen(MainController::sceneTransitionEvent,
+               [this](bool isOpen, GameCallback) {
+                   if (isOpen)
+                       m_revealFrame = eng::Time::FrameCount();
+               }),
+    };
+}
+
+GameRunner::~GameRunner() {
+    // the game goes before the listeners, so that its last events are heard, and the World before the hubs
+    m_app->GetWorld().Clear();
+    m_start.reset();
+    for (auto& unsubscribe : m_unsubscribe)
+        unsubscribe();
+    m_recorder.reset();
+}
+
+void GameRunner::Emit(const std::string& name, OJson args) {
+    OJson line = {{"frame", eng::Time::FrameCount()}, {"event", name}};
+    for (auto it = args.begin(); it != args.end(); ++it)
+        line[it.key()] = it.value();
+    m_sink(line.dump());
+}
+
+GameScreen GameRunner::Screen() const {
+    eng::World& world = m_app->GetWorld();
+    if (auto* loading = world.FindObjectOfType<LoadingScene>())
+        return loading->ShowsDamaged() ? GameScreen::Damaged : GameScreen::Loading;
+    if (world.FindObjectOfType<GameScene>())
+        return GameScreen::Game;
+    if (world.FindObjectOfType<HomeScene>())
+        return GameScreen::Home;
+    return GameScreen::None;
+}
+
+bool GameRunner::HomeInteractive() const {
+    return m_homeReady && Screen() == GameScreen::Home && !eng::UiInput::PointerOverUi();
+}
+
+void GameRunner::Frame() {
+    // Game time here runs on a fixed step, far faster than the clock: without this wait a loaded machine
+    // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
+    // bounded so that a task that never ends fails the run instead of hanging it.
+    const auto waitStart = std::chrono::steady_clock::now();
+    while (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending() &&
+           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_app->Frame();
+    if (GameScreen now = Screen(); now != m_screen) {
+        m_screen = now;
+        Emit("Screen", {{"screen", GameScreenName(now)}});
+    }
+    TakeDueShots();
+}
+
+void GameRunner::TakeDueShots() {
+    while (!m_shots.empty() && eng::Time::UnscaledTime() + 1e-6 >= m_shots.front().m_seconds) {
+        const GameShot shot = m_shots.front();
+        m_shots.erase(m_shots.begin());
+        std::string error;
+        if (eng::RenderSceneToPng(m_app->GetWorld(), shot.m_path, 1080, 1920, error)) {
+            Emit("Shot", {{"seconds", shot.m_seconds}, {"file", shot.m_path}});
+        } else {
+            Emit("ShotFailed", {{"file", shot.m_path}, {"error", error}});
+            m_failed = true;
+        }
+    }
+}
+
+bool GameRunner::Tap(const std::string& name) {
+    eng::World& world = m_app->GetWorld();
+    eng::Button* button = nullptr;
+    world.ForEachObject(
+        [&](eng::GameObject& go) {
+            if (!button && go.GetName() == name)
+                if (auto* b = go.GetComponent<eng::Button>(); b && b->IsEnabled() && b->IsInteractable())
+                    button = b;
+        },
+        false);
+    if (!button) {
+        Emit("TapRefused", {{"name", name}, {"reason", "no active button of that name"}});
+        return false;
+    }
+    auto* rect = button->GetGameObject().GetComponent<eng::RectTransform>();
+    const eng::Vector2 at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
+    const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
+    bool reaches = false;
+    for (const eng::GameObject* go = hit ? &hit.m_graphic->GetGameObject() : nullptr; go;
+         go = go->GetParent())
+        reaches = reaches || go == &button->GetGameObject();
+    if (!reaches) {
+        Emit("TapRefused", {{"name", name},
+                            {"reason", "covered"},
+                            {"by", hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing")}});
+        return false;
+    }
+    Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
+    m_app->PointerDownScreen(at);
+    Frame();
+    m_app->PointerUpScreen(at);
+    Frame();
+    return true;
+}
+
+void GameRunner::Execute(const GameCommand& command) {
+    if (!command.m_tap.empty()) {
+        Tap(command.m_tap);
+        return;
+    }
+    const PointerCommand& c = command.m_pointer;
+    switch (c.m_kind) {
+    case PointerCommand::Kind::Wait:
+        for (int i = 0; i < c.m_frames; ++i)
+            Frame();
+        break;
+    case PointerCommand::Kind::At:
+        while (eng::Time::FrameCount() < c.m_frames)
+            Frame();
+        break;
+    case PointerCommand::Kind::Seconds: {
+        const double until = eng::Time::UnscaledTime() + c.m_seconds;
+        while (eng::Time::UnscaledTime() + 1e-6 < until)
+            Frame();
+        break;
+    }
+    case PointerCommand::Kind::Down:
+        m_app->PointerDownScreen(c.m_points[0]);
+        Frame();
+        break;
+    case PointerCommand::Kind::Move:
+        m_app->PointerMoveScreen(c.m_points[0]);
+        Frame();
+        break;
+    case PointerCommand::Kind::Up:
+        m_app->PointerUpScreen(c.m_points[0]);
+        Frame();
+        break;
+    case PointerCommand::Kind::Trace: {
+        const auto traced = TracePoints(c.m_points, c.m_speed, m_app->StepSeconds());
+        if (!traced || traced->empty()) {
+            // a trace that cannot advance is refused, not looped on: the run is reported as failed
+            if (!traced)
+                Emit("ScriptFailed", {{"error", traced.ErrorText()}});
+            m_failed = !traced;
+            break;
+        }
+        const std::vector<eng::Vector2>& path = *traced;
+        m_app->PointerDownScreen(path.front());
+        Frame();
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            m_app->PointerMoveScreen(path[i]);
+            Frame();
+        }
+        m_app->PointerUpScreen(path.back());
+        Frame();
+        break;
+    }
+    case PointerCommand::Kind::Run:
+        break;
+    }
+}
+
+bool GameRunner::Start(GameStartOptions options) {
+    auto start = GameStart::Begin(std::move(options));
+    if (!start) {
+        m_sink(OJson{{"error", start.ErrorText()}}.dump());
+        return false;
+    }
+    m_start = start.TakeValue();
+    TakeDueShots();
+    return true;
+}
+
+bool GameRunner::RunUntil(const std::function<bool()>& condition, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (condition())
+            return true;
+        Frame();
+    }
+    return condition();
+}
+
+bool GameRunner::Run(GameRunOptions options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    m_shots = std::move(options.m_shots);
+    std::stable_sort(m_shots.begin(), m_shots.end(),
+                     [](const GameShot& a, const GameShot& b) { return a.m_seconds < b.m_seconds; });
+    if (!Start(std::move(options.m_start)))
+        return false;
+
+    float extra = 0;
+    for (const GameCommand& c : options.m_commands) {
+        if (c.m_tap.empty() && c.m_pointer.m_kind == PointerCommand::Kind::Run)
+            extra = c.m_pointer.m_seconds;
+        Execute(c);
+    }
+    const double until = std::max<double>(options.m_untilSeconds, eng::Time::UnscaledTime() + extra);
+    Clock::time_point frameAt = Clock::now();
+    while (eng::Time::UnscaledTime() + 1e-6 < until) {
+        if (options.m_untilHome && HomeInteractive())
+            break;
+        if (options.m_realTime) {
+            // paced like the window: a frame every 1/60 s of the wall clock
+            frameAt += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(frameAt);
+        }
+        Frame();
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
+    OJson outcome = {{"outcome", GameScreenName(Screen())},
+                     {"frame", eng::Time::FrameCount()},
+                     {"seconds", eng::Time::UnscaledTime()},
+                     {"mapLevel", ConfigLoader::GetMapLevel()}};
+    if (options.m_untilHome) {
+        outcome["homeInteractive"] = HomeInteractive();
+        outcome["wallSeconds"] = wall;
+        // the floor: the 2-second bar and the 0.5-second reveal
+        outcome["ratioToFloor"] = wall / 2.5;
+    }
+    m_sink(outcome.dump());
+    for (const GameShot& shot : m_shots) {
+        m_sink(OJson{{"error", "the run ended before the shot at " + std::to_string(shot.m_seconds) + " s"},
+                     {"file", shot.m_path}}
+                   .dump());
+        m_failed = true;
+    }
+    return !m_failed;
+}
+
+} // namespace loo::tools
