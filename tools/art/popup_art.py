@@ -104,6 +104,11 @@ ICONS = {
          "outline": INK, "outlineWidth": 0.07},
         {"kind": "roundrect", "center": [0.2, -0.65], "size": [0.8, 0.6], "corner": 0.22, "fill": W,
          "outline": INK, "outlineWidth": 0.07}],
+    # the face of a switch that is on: green, its knob on the right (one graphic, so the toggle hides it whole)
+    "ui-switch-on": [
+        {"kind": "roundrect", "center": [0, 0], "size": [2.0, 1.0], "corner": 0.5, "fill": "#5ccf5a", "outline": INK,
+         "outlineWidth": 0.06},
+        {"kind": "circle", "center": [0.5, 0], "radius": 0.4, "fill": W, "outline": INK, "outlineWidth": 0.05}],
     "ui-update": [
         {"kind": "circle", "center": [0, 0], "radius": 0.95, "fill": "#5ee06b", "outline": INK, "outlineWidth": 0.08},
         {"kind": "polygon", "points": pts([(-0.16, 0.55), (0.16, 0.55), (0.16, -0.05), (0.45, -0.05), (0, -0.6),
@@ -334,14 +339,14 @@ def lose_popup():
         obj("face", [rect((0.5, 1), (0, -260), (260, 260)), image("#ffffff", sprite="ui-sad")]),
         obj("message", [rect((0.5, 1), (0, -470), (760, 120)),
                         text("They bumped into trouble!", 48, color="#6b4a3a", outline=None, shadow=False)]),
-        button("skip", P + "/skip", "SKIP LEVEL", "orange", [call("PopupLose", "SkipOnclick")], (0, 380), (600, 140),
+        button("skip", P + "/skip", "SKIP LEVEL", "orange", [call("PopupLose", "SkipOnclick")], (0, 420), (600, 140),
                icon="ui-video", anchor=(0.5, 0), label_size=50),
-        button("replay", P + "/replay", "TRY AGAIN", "green", [call("PopupLose", "ReplayOnclick")], (0, 215),
+        button("replay", P + "/replay", "TRY AGAIN", "green", [call("PopupLose", "ReplayOnclick")], (0, 255),
                (600, 140), icon="ui-replay", anchor=(0.5, 0), label_size=50),
-        button("home", P + "/home", "HOME", "blue", [call("PopupLose", "CloseOnclick")], (0, 70), (360, 110),
+        button("home", P + "/home", "HOME", "blue", [call("PopupLose", "CloseOnclick")], (0, 95), (360, 110),
                icon="ui-home", anchor=(0.5, 0), label_size=42),
     ]
-    return popup("PopupLose", "PopupLose", {"m_audio": {"asset": "sounds/lose"}}, (860, 1060), children)
+    return popup("PopupLose", "PopupLose", {"m_audio": {"asset": "sounds/lose"}}, (860, 1100), children)
 
 
 def rescue_popup():
@@ -434,9 +439,7 @@ def switch_row(name, path, label, icon, y, operation, on=True):
                                                      "onValueChanged": [call("PopupSetting", operation)]}}],
             [obj("knob-off", [rect((0, 0.5), (50, 0), (80, 80)),
                               image("#ffffff", corner=40, outline=INK, outline_width=5)]),
-             obj("on", [stretch(), image("#5ccf5a", corner=50, outline=INK, outline_width=6)],
-                 [obj("knob", [rect((1, 0.5), (-50, 0), (80, 80)),
-                               image("#ffffff", corner=40, outline=INK, outline_width=5)])])]),
+             obj("on", [stretch(), image("#ffffff", sprite="ui-switch-on", aspect=False)])]),
     ])
 
 
@@ -496,12 +499,12 @@ def cheat_panel():
         ribbon("DEVELOPER", 640, color="#5f6779", shade="#3b4150", y=60),
         input_row("level", "Level", -200, "e.g. 12"),
         input_row("world", "World", -360, "e.g. 1"),
-        button("ok", P + "/ok", "SET LEVEL", "green", [call("PopupCheat", "OkOnclick", "cheat")], (0, 340), (560, 130),
+        button("ok", P + "/ok", "SET LEVEL", "green", [call("PopupCheat", "OkOnclick", "cheat")], (0, 380), (560, 130),
                anchor=(0.5, 0), label_size=50),
         button("remove-ads", P + "/remove-ads", "REMOVE ADS", "orange",
-               [call("PopupCheat", "RemoveAdsOnclick", "cheat")], (0, 190), (560, 130), anchor=(0.5, 0),
+               [call("PopupCheat", "RemoveAdsOnclick", "cheat")], (0, 230), (560, 130), anchor=(0.5, 0),
                label_size=50),
-        button("close", P + "/close", "CLOSE", "grey", [call("PopupCheat", "CloseOnlick", "cheat")], (0, 60),
+        button("close", P + "/close", "CLOSE", "grey", [call("PopupCheat", "CloseOnlick", "cheat")], (0, 95),
                (360, 100), anchor=(0.5, 0), label_size=42),
     ])
     # the inputs' references are from the cheat object's own panel
