@@ -1,5 +1,6 @@
 #include "game/Game.hpp"
 #include "game/appservices/AdsManager.hpp"
+#include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
@@ -69,6 +70,7 @@ void RegisterGameTypes() {
     eng::RegisterType<HomeScene>();
     eng::RegisterType<GameScene>();
     eng::RegisterType<AdsManager>();
+    eng::RegisterType<AttributionManager>();
     eng::RegisterType<InAppReviewManager>();
     eng::RegisterType<GameAssetManager>();
     eng::RegisterType<LoadingScene>();

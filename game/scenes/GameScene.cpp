@@ -1,10 +1,10 @@
 #include "game/scenes/GameScene.hpp"
 
+#include "game/appservices/AdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
-#include "game/appservices/AdsManager.hpp"
 
 #include "engine/core/Log.hpp"
 

@@ -1,8 +1,8 @@
 #include "game/scenes/HomeScene.hpp"
 
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
-#include "game/appservices/InAppReviewManager.hpp"
 #include "game/services/RemoteConfig.hpp"
 
 #include <string>

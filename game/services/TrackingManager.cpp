@@ -2,7 +2,9 @@
 
 #include "platform/analytics/Analytics.hpp"
 
-#include <sstream>
+#include <array>
+#include <charconv>
+#include <system_error>
 
 namespace loo {
 namespace {
@@ -47,10 +49,13 @@ void PerLevel(const std::string& prefix, const std::string& aggregate, int level
 }
 
 std::string GeneralNumber(double value) {
-    // the device locale's general format; our stand-in device uses the classic locale
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    // The stand-in device uses the classic locale. The shortest text that reads back as the same double:
+    // a stream's six significant digits would report 1234567.89 as 1.23457e+06 and lose revenue.
+    std::array<char, 64> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (error != std::errc{})
+        return "0";
+    return std::string(buffer.data(), end);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/analytics/Analytics.hpp"
 
 #include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -76,18 +77,46 @@ void LocalAnalytics::LogEvent(const std::string& name, const std::vector<Analyti
     m_writer.Write(text);
 }
 
-void LocalAttribution::Start(const std::string& devKey, const std::string& appId) {
+LocalAttribution::~LocalAttribution() {
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void LocalAttribution::SetHost(const std::string& prefix, const std::string& hostName) {
+    m_host = prefix + hostName;
+}
+
+void LocalAttribution::Init(const std::string& devKey, const std::string& appId,
+                            AttributionListener listener) {
+    m_hasKey = !devKey.empty();
+    m_appId = appId;
+    m_listener = std::move(listener);
+}
+
+void LocalAttribution::Start() {
+    if (m_started)
+        return;
     // the key is a secret of the publisher: it is checked for presence, never written anywhere
-    if (devKey.empty()) {
+    if (!m_hasKey) {
         eng::Log::Warning("attribution not started: no developer key is set");
         return;
     }
+    const bool firstLaunch = m_writer.File().empty() || !std::filesystem::exists(m_writer.File());
     m_started = true;
-    eng::Log::Info("attribution started for ", appId);
+    eng::Log::Info("attribution started for ", m_appId, m_host.empty() ? "" : " at ", m_host);
     auto pending = std::move(m_pending);
     m_pending.clear();
     for (auto& [name, values] : pending)
         Send(name, values);
+    if (m_listener) {
+        const std::string data =
+            nlohmann::ordered_json{{"install_source", "organic"}, {"first_launch", firstLaunch}}.dump();
+        // the answer comes from the service's own thread and is handed to the frame thread
+        m_worker = std::thread([listener = m_listener, data] {
+            eng::MainThreadQueue::Post(
+                [listener, data] { listener(AttributionNotice::ConversionData, data); });
+        });
+    }
 }
 
 void LocalAttribution::TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) {
@@ -101,8 +130,15 @@ void LocalAttribution::TrackEvent(const std::string& name, const std::map<std::s
 void LocalAttribution::Send(const std::string& name, const std::map<std::string, std::string>& values) {
     nlohmann::ordered_json line = {{"seq", ++m_sequence}, {"event", name}, {"values", values}};
     const std::string text = line.dump();
-    eng::Log::Debug("attribution: ", text);
+    if (m_debug)
+        eng::Log::Info("attribution: ", text);
+    else
+        eng::Log::Debug("attribution: ", text);
     m_writer.Write(text);
+}
+
+void LocalAttribution::Log(const std::string& label, const std::string& text) {
+    eng::Log::Info("attribution log: ", label, ": ", text);
 }
 
 namespace {

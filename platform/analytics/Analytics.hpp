@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -33,13 +35,31 @@ public:
     }
 };
 
+/// What the attribution service tells its listener about where the install came from.
+enum class AttributionNotice {
+    ConversionData,
+    ConversionDataFailed,
+    AppOpenAttribution,
+    AppOpenAttributionFailed
+};
+/// Called on the frame thread (through the hand-over queue) with the notice and its text.
+using AttributionListener = std::function<void(AttributionNotice, const std::string&)>;
+
+/// The attribution service as the game drives it: host, debug logging, Init, Start, then in-app events.
 class IAttributionService {
 public:
     virtual ~IAttributionService() = default;
-    /// Starts the service with the developer key; events sent before the start are kept and sent after it.
-    virtual void Start(const std::string& devKey, const std::string& appId) = 0;
+    virtual void SetHost(const std::string& prefix, const std::string& hostName) = 0;
+    virtual void SetIsDebug(bool debug) = 0;
+    /// The developer key, the application identifier and the listener (empty: none registered).
+    virtual void Init(const std::string& devKey, const std::string& appId, AttributionListener listener) = 0;
+    /// Starts the service; events sent before the start are kept and sent after it. Without a developer
+    /// key given to Init the service does not start and keeps the events.
+    virtual void Start() = 0;
     virtual bool IsStarted() const = 0;
     virtual void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
+    /// A line through the service's own log.
+    virtual void Log(const std::string& label, const std::string& text) = 0;
 };
 
 /// Appends JSON lines to a file; an empty path keeps the events in the log only. Only a regular file is
@@ -75,17 +95,32 @@ private:
     std::int64_t m_sequence = 0;
 };
 
+/// Sends each event as a JSON line to `file` once started. When a listener is registered, the start
+/// reports conversion data from a worker thread, as the real service does after its first exchange: an
+/// organic install, first launch when no attribution file existed before this start.
 class LocalAttribution final : public IAttributionService {
 public:
     explicit LocalAttribution(std::filesystem::path file) : m_writer(std::move(file)) {}
-    void Start(const std::string& devKey, const std::string& appId) override;
+    ~LocalAttribution() override;
+    void SetHost(const std::string& prefix, const std::string& hostName) override;
+    void SetIsDebug(bool debug) override { m_debug = debug; }
+    void Init(const std::string& devKey, const std::string& appId, AttributionListener listener) override;
+    void Start() override;
     bool IsStarted() const override { return m_started; }
     void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) override;
+    void Log(const std::string& label, const std::string& text) override;
 
 private:
     void Send(const std::string& name, const std::map<std::string, std::string>& values);
     JsonLinesWriter m_writer;
     bool m_started = false;
+    bool m_debug = false;
+    // only whether a key was given: the key is the publisher's secret and is kept nowhere
+    bool m_hasKey = false;
+    std::string m_appId;
+    std::string m_host;
+    AttributionListener m_listener;
+    std::thread m_worker;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> m_pending;
     std::int64_t m_sequence = 0;
 };
@@ -110,12 +145,28 @@ public:
         std::string m_name;
         std::map<std::string, std::string> m_values;
     };
-    void Start(const std::string&, const std::string&) override { m_started = true; }
+    void SetHost(const std::string& prefix, const std::string& hostName) override {
+        m_host = prefix + hostName;
+    }
+    void SetIsDebug(bool debug) override { m_debug = debug; }
+    void Init(const std::string& devKey, const std::string& appId, AttributionListener listener) override {
+        m_devKey = devKey;
+        m_appId = appId;
+        m_listener = std::move(listener);
+    }
+    void Start() override { m_started = true; }
     bool IsStarted() const override { return m_started; }
     void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) override {
         m_events.push_back({name, values});
     }
+    void Log(const std::string& label, const std::string& text) override { m_log.emplace_back(label, text); }
     std::vector<Event> m_events;
+    std::vector<std::pair<std::string, std::string>> m_log;
+    AttributionListener m_listener;
+    std::string m_devKey;
+    std::string m_appId;
+    std::string m_host;
+    bool m_debug = false;
     bool m_started = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/analytics/Analytics.hpp"
 #include "tests/support/LogCapture.hpp"
 
+#include "engine/core/MainThread.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -56,20 +58,50 @@ TEST(LocalAttribution, KeepsEventsUntilStartedAndRefusesToStartWithoutAKey) {
     auto dir = FreshDir();
     plat::LocalAttribution attribution(dir / "attribution.jsonl");
     attribution.TrackEvent("LEVEL_START", {{"game_level", "0"}});
-    attribution.Start("", "com.looline.game");
-    EXPECT_FALSE(attribution.IsStarted());
+    attribution.Start();
+    EXPECT_FALSE(attribution.IsStarted()) << "started before Init";
+    attribution.Init("", "com.looline.game", {});
+    attribution.Start();
+    EXPECT_FALSE(attribution.IsStarted()) << "started without a key";
     EXPECT_FALSE(std::filesystem::exists(dir / "attribution.jsonl"));
-    attribution.Start("key", "com.looline.game");
+    attribution.Init("key", "com.looline.game", {});
+    attribution.Start();
     EXPECT_TRUE(attribution.IsStarted());
-    attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}});
+    attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}, {"value", "1234567.89"}});
     auto lines = ReadLines(dir / "attribution.jsonl");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["event"], "LEVEL_START");
     EXPECT_EQ(lines[1]["values"]["game_level"], "0");
+    EXPECT_EQ(lines[1]["values"]["value"], "1234567.89");
     // the key is the publisher's secret: never written
     std::ifstream in(dir / "attribution.jsonl");
     std::string all((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(all.find("\"key\""), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LocalAttribution, ConversionDataReachesTheListenerOnlyThroughTheHandOverQueue) {
+    auto dir = FreshDir();
+    eng::MainThreadQueue::Clear();
+    std::vector<std::string> received;
+    auto listener = [&received](plat::AttributionNotice notice, const std::string& text) {
+        EXPECT_EQ(notice, plat::AttributionNotice::ConversionData);
+        received.push_back(text);
+    };
+    for (bool expectFirst : {true, false}) {
+        received.clear();
+        {
+            plat::LocalAttribution attribution(dir / "attribution.jsonl");
+            attribution.Init("key", "com.looline.game", listener);
+            attribution.Start();
+            attribution.TrackEvent("LOADING_START", {});
+        } // joins the service's thread, so its post has been made
+        EXPECT_TRUE(received.empty()) << "called off the queue";
+        eng::MainThreadQueue::Drain();
+        ASSERT_EQ(received.size(), 1u);
+        // the file of the first run makes the second one a returning launch
+        EXPECT_EQ(nlohmann::json::parse(received[0])["first_launch"], expectFirst);
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -89,7 +121,8 @@ TEST(LocalAnalytics, AFifoInPlaceOfTheFilesIsReportedInsteadOfBlockingTheGame) {
     analytics.LogEvent("LEVEL_START");
     analytics.LogEvent("LEVEL_START");
     plat::LocalAttribution attribution(dir / "attribution.jsonl");
-    attribution.Start("key", "com.looline.game");
+    attribution.Init("key", "com.looline.game", {});
+    attribution.Start();
     attribution.TrackEvent("FAIL_LEVEL", {{"game_level", "0"}});
     // said once per writer, not once per event
     EXPECT_EQ(log.Count({"analytics.jsonl", "it is not a regular file"}), 1);

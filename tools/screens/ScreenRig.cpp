@@ -1,6 +1,7 @@
 #include "tools/screens/ScreenRig.hpp"
 
 #include "game/appservices/AdsManager.hpp"
+#include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
 #include "game/core/MainController.hpp"
 
@@ -24,6 +25,7 @@ eng::Status CreateRunServices(eng::AssetStore& store) {
     eng::GameObject* services = eng::World::Current().CreateGameObject("Services");
     eng::DontDestroyOnLoad(services);
     services->AddComponent<AdsManager>();
+    services->AddComponent<AttributionManager>();
     services->AddComponent<InAppReviewManager>();
     return eng::Success();
 }

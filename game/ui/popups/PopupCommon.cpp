@@ -1,9 +1,9 @@
 #include "game/ui/popups/PopupCommon.hpp"
 
+#include "game/appservices/AdsManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
-#include "game/appservices/AdsManager.hpp"
 #include "game/ui/GameExtension.hpp"
 
 #include "engine/core/Log.hpp"

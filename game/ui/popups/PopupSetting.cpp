@@ -1,8 +1,8 @@
 #include "game/ui/popups/PopupSetting.hpp"
 
+#include "game/appservices/InAppReviewManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/core/MainController.hpp"
-#include "game/appservices/InAppReviewManager.hpp"
 #include "game/types/BuildSettings.hpp"
 #include "game/ui/popups/PopupCommon.hpp"
 

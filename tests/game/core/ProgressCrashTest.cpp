@@ -104,7 +104,8 @@ TEST_F(ProgressCrash, AKillNeverLosesACompletedLevelOrLeavesAHalfWrittenPlayer) 
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child stopped on its own with exit code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            << "the child stopped on its own with exit code "
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         std::int32_t reported = 0;
         int reports = 0;
         while (::read(fds[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) {

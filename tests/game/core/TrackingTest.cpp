@@ -67,8 +67,24 @@ TEST_F(Tracking, AnImpressionWithoutRevenueReportsZero) {
     EXPECT_EQ(std::get<std::string>(first[6].m_value), "exact");
     EXPECT_EQ(std::get<double>(m_analytics->m_events[1].m_params[1].m_value), 0.0);
     EXPECT_EQ(m_attribution->m_events.at(0).m_values.at("value"), "0");
-    TrackingManager::AdsImpression(ImpressionData{"net", "unit", "inst", 0.0125, "exact"});
-    EXPECT_EQ(m_attribution->m_events.at(1).m_values.at("value"), "0.0125");
+}
+
+TEST_F(Tracking, RevenueReachesAttributionWithEveryDigitItHas) {
+    // six significant digits would turn 1234567.89 into 1.23457e+06: revenue lost on every large sum
+    const std::pair<double, const char*> cases[] = {
+        {0.0125, "0.0125"}, {1234567.89, "1234567.89"}, {0.1 + 0.2, "0.30000000000000004"},
+        {12.0, "12"},       {0.00125, "0.00125"},
+    };
+    for (const auto& [revenue, text] : cases) {
+        m_attribution->m_events.clear();
+        m_analytics->m_events.clear();
+        TrackingManager::AdsImpression(ImpressionData{"net", "unit", "inst", revenue, "exact"});
+        ASSERT_EQ(m_attribution->m_events.size(), 1u);
+        const std::string& sent = m_attribution->m_events[0].m_values.at("value");
+        EXPECT_EQ(sent, text);
+        EXPECT_EQ(std::stod(sent), revenue) << sent << " does not read back as the revenue";
+        EXPECT_EQ(std::get<double>(m_analytics->m_events.at(0).m_params[5].m_value), revenue);
+    }
 }
 
 TEST_F(Tracking, ThemeEventsCarryTheirTwoParametersInOrder) {
