@@ -84,9 +84,11 @@ protected:
         std::ifstream in(file);
         auto script = loo::tools::ParseGameScript(std::string(std::istreambuf_iterator<char>(in), {}), file);
         EXPECT_TRUE(in.good() || in.eof()) << file;
-        EXPECT_TRUE(script.Ok()) << (script.m_errors.empty() ? "" : script.m_errors[0]);
-        EXPECT_FALSE(script.m_commands.empty()) << file;
-        return script.m_commands;
+        EXPECT_TRUE(script.Ok()) << script.ErrorText();
+        if (!script)
+            return {};
+        EXPECT_FALSE(script->empty()) << file;
+        return script.TakeValue();
     }
     /// The first line from `from` on for which `match` holds, or -1.
     static int Find(const std::vector<Json>& lines, const std::function<bool(const Json&)>& match,
