@@ -162,9 +162,9 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
             script->push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
         player->Run(*script);
     }
-    std::string error;
-    if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+    if (const eng::Status written = eng::RenderSceneToPng(player->App().GetWorld(), out, width, height);
+        !written) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s\n", out.c_str());
