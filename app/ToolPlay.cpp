@@ -34,19 +34,19 @@ bool ParseLevelArg(const std::string& arg, int& number) {
 /// it cannot. The sink, when given, hears the hub events from the level's very first one.
 std::unique_ptr<LevelPlayer> OpenLevel(ToolContext& context, const std::string& level,
                                        std::function<void(const HubEvent&)> sink = {}) {
-    std::string error;
-    auto player = LevelPlayer::Create(*context.m_store, error);
-    if (!player) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    eng::Result<std::unique_ptr<LevelPlayer>> made = LevelPlayer::Create(*context.m_store);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", made.ErrorText().c_str());
         return nullptr;
     }
+    std::unique_ptr<LevelPlayer> player = made.TakeValue();
     if (sink)
         player->SetEventSink(std::move(sink));
     int number = 0;
-    const bool loaded =
-        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
+    const eng::Status loaded =
+        ParseLevelArg(level, number) ? player->LoadNumber(number) : player->LoadTemplate(level);
     if (!loaded) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", loaded.ErrorText().c_str());
         return nullptr;
     }
     return player;
@@ -77,7 +77,7 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
     }
     auto script = ParsePointerScript(*text, scriptPath);
     if (!script.Ok()) {
-        for (auto& e : script.m_errors)
+        for (auto& e : script.Errors())
             std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
@@ -85,7 +85,7 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
         OpenLevel(context, level, [](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
     if (!player)
         return 1;
-    PlayOutcome outcome = player->Run(script.m_commands);
+    PlayOutcome outcome = player->Run(*script);
     nlohmann::ordered_json end = {
         {"frame", outcome.m_frame}, {"outcome", outcome.ResultName()}, {"reason", outcome.m_reason}};
     std::printf("%s\n", end.dump().c_str());
@@ -150,21 +150,21 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         }
         auto script = ParsePointerScript(*text, scriptPath);
         if (!script.Ok()) {
-            for (auto& e : script.m_errors)
+            for (auto& e : script.Errors())
                 std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
         // the picture is taken where the script ends; a closing "run S" of the script says how long after
-        const bool runs =
-            std::any_of(script.m_commands.begin(), script.m_commands.end(),
-                        [](const PointerCommand& c) { return c.m_kind == PointerCommand::Kind::Run; });
+        const bool runs = std::any_of(script->begin(), script->end(), [](const PointerCommand& c) {
+            return c.m_kind == PointerCommand::Kind::Run;
+        });
         if (!runs)
-            script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
-        player->Run(script.m_commands);
+            script->push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
+        player->Run(*script);
     }
-    std::string error;
-    if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+    if (const eng::Status written = eng::RenderSceneToPng(player->App().GetWorld(), out, width, height);
+        !written) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s\n", out.c_str());

@@ -66,16 +66,16 @@ public:
 
 private:
     std::unique_ptr<LevelPlayer> Open() {
-        std::string error;
-        auto player = LevelPlayer::Create(m_store, error);
-        if (player) {
-            const bool loaded = m_level.m_template.empty() ? player->LoadNumber(m_level.m_number, error)
-                                                           : player->LoadTemplate(m_level.m_template, error);
-            if (!loaded)
-                player.reset();
+        eng::Result<std::unique_ptr<LevelPlayer>> made = LevelPlayer::Create(m_store);
+        if (!made) {
+            Fail(made.ErrorText());
+            return nullptr;
         }
-        if (!player) {
-            Fail(error);
+        std::unique_ptr<LevelPlayer> player = made.TakeValue();
+        const eng::Status loaded = m_level.m_template.empty() ? player->LoadNumber(m_level.m_number)
+                                                              : player->LoadTemplate(m_level.m_template);
+        if (!loaded) {
+            Fail(loaded.ErrorText());
             return nullptr;
         }
         player->SetEndAtStop(true);
@@ -218,12 +218,13 @@ std::vector<TrapScript> Checker::ReadTraps() {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        PointerScriptResult script = ParsePointerScript(text.str(), file.filename().string());
+        eng::Result<std::vector<PointerCommand>> script =
+            ParsePointerScript(text.str(), file.filename().string());
         if (!in || !script.Ok()) {
-            Fail(in ? script.m_errors.front() : "cannot read " + file.string());
+            Fail(in ? script.Errors().front() : "cannot read " + file.string());
             continue;
         }
-        traps.push_back({file.stem().string().substr(m_prefix.size() + 1), std::move(script.m_commands)});
+        traps.push_back({file.stem().string().substr(m_prefix.size() + 1), script.TakeValue()});
     }
     return traps;
 }

@@ -57,17 +57,18 @@ const std::string kBoyUnderTheWall =
 TEST_P(DemoLevel, EndsTheWayItsRoutesSay) {
     const PlayCase& c = GetParam();
     eng::AssetStore store(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
-    std::string error;
-    auto player = tools::LevelPlayer::Create(store, error);
-    ASSERT_TRUE(player) << error;
-    ASSERT_TRUE(player->LoadTemplate(c.level, error)) << error;
+    auto made = tools::LevelPlayer::Create(store);
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<tools::LevelPlayer> player = made.TakeValue();
+    const eng::Status loaded = player->LoadTemplate(c.level);
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
     tools::PlayOutcome outcome;
     if (std::string(c.script).empty()) {
         outcome = player->PlaySolution();
     } else {
         auto script = tools::ParsePointerScript(c.script, c.name);
-        ASSERT_TRUE(script.Ok()) << script.m_errors.front();
-        outcome = player->Run(script.m_commands);
+        ASSERT_TRUE(script.Ok()) << script.ErrorText();
+        outcome = player->Run(*script);
     }
     EXPECT_EQ(outcome.m_result, c.result) << outcome.m_reason;
     EXPECT_EQ(outcome.m_reason, c.reason);
