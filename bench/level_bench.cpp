@@ -33,6 +33,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,19 +70,30 @@ struct Game {
         plat::Services::UseLocalServices(m_dataDir);
         m_store = std::make_unique<eng::AssetStore>(
             loo::OpenContent(loo::DefaultContentDir(), loo::DefaultGeneratedDir()));
-        std::string error;
-        auto probe = Player(error);
+        auto probe = Player();
         m_levels = probe ? probe->Stage().LevelCount() : 0;
     }
     ~Game() {
         std::error_code ec;
         std::filesystem::remove_all(m_dataDir, ec);
     }
-    std::unique_ptr<LevelPlayer> Player(std::string& error) {
-        auto player = LevelPlayer::Create(*m_store, error);
-        if (!player)
-            std::fprintf(stderr, "level_bench: %s\n", error.c_str());
-        return player;
+    std::unique_ptr<LevelPlayer> Player() {
+        auto player = LevelPlayer::Create(*m_store);
+        if (!player) {
+            Report(player.Errors());
+            return nullptr;
+        }
+        return player.TakeValue();
+    }
+    static bool Load(LevelPlayer& player, int level) {
+        const eng::Status loaded = player.LoadNumber(level);
+        if (!loaded)
+            Report(loaded.Errors());
+        return loaded.Ok();
+    }
+    static void Report(const std::vector<std::string>& errors) {
+        for (const std::string& e : errors)
+            std::fprintf(stderr, "level_bench: %s\n", e.c_str());
     }
 };
 
@@ -102,9 +114,8 @@ int BusiestLevel(Game& game, int& objects) {
     int busiest = -1;
     objects = 0;
     for (int i = 0; i < game.m_levels; ++i) {
-        std::string error;
-        auto player = game.Player(error);
-        if (!player || !player->LoadNumber(i, error))
+        auto player = game.Player();
+        if (!player || !Game::Load(*player, i))
             return -1;
         player->App().Frame();
         const int n = CountObjects(*player->Stage().Level());
@@ -128,9 +139,8 @@ void BM_BusiestLevelFrame(benchmark::State& state) {
     bool won = true;
     double seconds = 0;
     for (auto _ : state) {
-        std::string error;
-        auto player = game.Player(error);
-        if (!player || !player->LoadNumber(level, error)) {
+        auto player = game.Player();
+        if (!player || !Game::Load(*player, level)) {
             state.SkipWithError("the level does not load");
             return;
         }
@@ -164,9 +174,8 @@ void BM_CatalogueSimulation(benchmark::State& state) {
     for (auto _ : state) {
         const double start = ThreadSeconds();
         for (int i = 0; i < game.m_levels; ++i) {
-            std::string error;
-            auto player = game.Player(error);
-            if (!player || !player->LoadNumber(i, error)) {
+            auto player = game.Player();
+            if (!player || !Game::Load(*player, i)) {
                 state.SkipWithError("a level does not load");
                 return;
             }
@@ -197,8 +206,7 @@ long ResidentKiB() {
 
 void BM_LevelLoadUnload(benchmark::State& state) {
     Game& game = TheGame();
-    std::string error;
-    auto player = game.Player(error);
+    auto player = game.Player();
     if (!player || game.m_levels == 0) {
         state.SkipWithError("no stage or an empty catalogue");
         return;
@@ -206,7 +214,7 @@ void BM_LevelLoadUnload(benchmark::State& state) {
     auto load = [&](int i) {
         // the player's recorder keeps every hub event it saw: that is the tool's memory, not the game's
         player->Recorder().Clear();
-        if (!player->LoadNumber(i % game.m_levels, error))
+        if (!Game::Load(*player, i % game.m_levels))
             return false;
         // the frame that destroys the level replaced (destroys are deferred to the end of a frame)
         player->App().Frame();
@@ -215,7 +223,7 @@ void BM_LevelLoadUnload(benchmark::State& state) {
     // the first pass fills every cache that lives as long as the process (assets, prototypes, glyphs)
     for (int i = 0; i < game.m_levels; ++i)
         if (!load(i)) {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError("a level does not load");
             return;
         }
     // both heap figures are taken with the stage empty, so that they compare the same state
@@ -229,7 +237,7 @@ void BM_LevelLoadUnload(benchmark::State& state) {
         const double start = ThreadSeconds();
         for (int i = 0; i < kLoads; ++i)
             if (!load(i)) {
-                state.SkipWithError(error.c_str());
+                state.SkipWithError("a level does not load");
                 return;
             }
         const double used = ThreadSeconds() - start;
