@@ -168,10 +168,10 @@ int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args)
         return 1;
     }
     (void)app.AdvanceGameTime(at);
-    const bool written = eng::RenderSceneToPng(app.GetWorld(), out, width, height, error);
+    const eng::Status written = eng::RenderSceneToPng(app.GetWorld(), out, width, height);
     app.GetWorld().Clear();
     if (!written) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s (%dx%d, the test scene at %.2f s)\n", out.c_str(), width, height, at);
@@ -183,8 +183,8 @@ int RunDemo(ToolContext& context, const std::vector<std::string>& args) {
     options.m_window.m_title = "Loo Line - demo";
     std::vector<std::string> rest;
     std::string error;
-    if (!eng::ParseWindowAppArgs(args, options, rest, error)) {
-        std::fprintf(stderr, "looline-tool demo: %s\n", error.c_str());
+    if (const eng::Status parsed = eng::ParseWindowAppArgs(args, options, rest); !parsed) {
+        std::fprintf(stderr, "looline-tool demo: %s\n", parsed.ErrorText().c_str());
         return 2;
     }
     if (!rest.empty()) {
@@ -196,8 +196,8 @@ int RunDemo(ToolContext& context, const std::vector<std::string>& args) {
             app.RequestQuit();
     };
     eng::WindowApp app(options);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "looline-tool demo: %s\n", error.c_str());
+    if (const eng::Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "looline-tool demo: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     if (!BuildTestScene(*context.m_store, error)) {

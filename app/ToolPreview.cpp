@@ -99,8 +99,8 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
     options.m_window.m_title = "Loo Line - level preview";
     std::vector<std::string> rest;
     std::string error;
-    if (!eng::ParseWindowAppArgs(args, options, rest, error)) {
-        std::fprintf(stderr, "looline-tool preview: %s\n", error.c_str());
+    if (const eng::Status parsed = eng::ParseWindowAppArgs(args, options, rest); !parsed) {
+        std::fprintf(stderr, "looline-tool preview: %s\n", parsed.ErrorText().c_str());
         return 2;
     }
     int level = 0;
@@ -118,8 +118,8 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
             state->OnFrame(app);
     };
     eng::WindowApp app(options);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "looline-tool preview: %s\n", error.c_str());
+    if (const eng::Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "looline-tool preview: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     app.GetWorld().GetSystem<eng::AudioSystem>().UseMixer();

@@ -22,8 +22,9 @@ namespace loo::tools {
 
 using OJson = nlohmann::ordered_json;
 
-GameScriptResult ParseGameScript(const std::string& text, const std::string& sourceName) {
-    GameScriptResult result;
+eng::Result<std::vector<GameCommand>> ParseGameScript(const std::string& text,
+                                                      const std::string& sourceName) {
+    std::vector<std::string> errors;
     // "tap" lines are ours; every other line goes to the pointer-script parser with its line number kept
     std::istringstream lines(text);
     std::string line, rest;
@@ -36,8 +37,8 @@ GameScriptResult ParseGameScript(const std::string& text, const std::string& sou
         std::string verb, name, extra;
         if ((in >> verb) && verb == "tap") {
             if (!(in >> name) || (in >> extra))
-                result.m_errors.push_back(sourceName + ":" + std::to_string(number) +
-                                          ": \"tap\" takes one object name");
+                errors.push_back(sourceName + ":" + std::to_string(number) +
+                                 ": \"tap\" takes one object name");
             else
                 taps.emplace_back(number, name);
             rest += "\n";
@@ -45,23 +46,27 @@ GameScriptResult ParseGameScript(const std::string& text, const std::string& sou
             rest += line + "\n";
         }
     }
-    PointerScriptResult pointer = ParsePointerScript(rest, sourceName);
-    result.m_errors.insert(result.m_errors.end(), pointer.m_errors.begin(), pointer.m_errors.end());
+    eng::Result<std::vector<PointerCommand>> pointer = ParsePointerScript(rest, sourceName);
+    if (!pointer)
+        errors.insert(errors.end(), pointer.Errors().begin(), pointer.Errors().end());
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    std::vector<GameCommand> commands;
     auto tap = [&](const std::pair<int, std::string>& t) {
         GameCommand c;
         c.m_pointer.m_line = t.first;
         c.m_tap = t.second;
-        result.m_commands.push_back(std::move(c));
+        commands.push_back(std::move(c));
     };
     std::size_t t = 0;
-    for (PointerCommand& c : pointer.m_commands) {
+    for (PointerCommand& c : *pointer) {
         for (; t < taps.size() && taps[t].first < c.m_line; ++t)
             tap(taps[t]);
-        result.m_commands.push_back(GameCommand{std::move(c), {}});
+        commands.push_back(GameCommand{std::move(c), {}});
     }
     for (; t < taps.size(); ++t)
         tap(taps[t]);
-    return result;
+    return commands;
 }
 
 const char* GameScreenName(GameScreen screen) {
@@ -162,11 +167,11 @@ void GameRunner::TakeDueShots() {
     while (!m_shots.empty() && eng::Time::UnscaledTime() + 1e-6 >= m_shots.front().m_seconds) {
         const GameShot shot = m_shots.front();
         m_shots.erase(m_shots.begin());
-        std::string error;
-        if (eng::RenderSceneToPng(m_app->GetWorld(), shot.m_path, 1080, 1920, error)) {
+        if (const eng::Status written = eng::RenderSceneToPng(m_app->GetWorld(), shot.m_path, 1080, 1920);
+            written) {
             Emit("Shot", {{"seconds", shot.m_seconds}, {"file", shot.m_path}});
         } else {
-            Emit("ShotFailed", {{"file", shot.m_path}, {"error", error}});
+            Emit("ShotFailed", {{"file", shot.m_path}, {"error", written.ErrorText()}});
             m_failed = true;
         }
     }

@@ -44,14 +44,8 @@ struct GameCommand {
     std::string m_tap;
 };
 
-struct [[nodiscard]] GameScriptResult {
-    std::vector<GameCommand> m_commands;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_errors.empty(); }
-};
-
-/// Parses a game script; errors name the source and the line.
-GameScriptResult ParseGameScript(const std::string& text, const std::string& sourceName);
+/// Parses a game script: its commands, or every error found, each naming the source and the line.
+eng::Result<std::vector<GameCommand>> ParseGameScript(const std::string& text, const std::string& sourceName);
 
 /// Which screen the game shows.
 enum class GameScreen { None, Loading, Damaged, Home, Game };

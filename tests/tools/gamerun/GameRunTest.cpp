@@ -86,9 +86,11 @@ protected:
         std::ifstream in(file);
         auto script = loo::tools::ParseGameScript(std::string(std::istreambuf_iterator<char>(in), {}), file);
         EXPECT_TRUE(in.good() || in.eof()) << file;
-        EXPECT_TRUE(script.Ok()) << (script.m_errors.empty() ? "" : script.m_errors[0]);
-        EXPECT_FALSE(script.m_commands.empty()) << file;
-        return script.m_commands;
+        EXPECT_TRUE(script.Ok()) << script.ErrorText();
+        if (!script)
+            return {};
+        EXPECT_FALSE(script->empty()) << file;
+        return script.TakeValue();
     }
     /// The first line from `from` on for which `match` holds, or -1.
     static int Find(const std::vector<Json>& lines, const std::function<bool(const Json&)>& match,
@@ -283,14 +285,21 @@ TEST_F(GameRun, AFightLosesTheLevelAndTheLosePopupsHomeButtonGoesHome) {
 }
 
 TEST(GameScript, TapLinesKeepTheirPlaceAmongThePointerCommands) {
-    auto script =
-        loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\ntap\n", "s.txt");
-    ASSERT_EQ(script.m_errors.size(), 1u);
-    EXPECT_EQ(script.m_errors[0], "s.txt:4: \"tap\" takes one object name");
-    ASSERT_EQ(script.m_commands.size(), 3u);
-    EXPECT_EQ(script.m_commands[0].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Wait);
-    EXPECT_EQ(script.m_commands[1].m_tap, "play");
-    EXPECT_EQ(script.m_commands[2].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Down);
+    auto script = loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\n", "s.txt");
+    ASSERT_TRUE(script.Ok()) << script.ErrorText();
+    ASSERT_EQ(script->size(), 3u);
+    EXPECT_EQ((*script)[0].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Wait);
+    EXPECT_EQ((*script)[1].m_tap, "play");
+    EXPECT_EQ((*script)[1].m_pointer.m_line, 2);
+    EXPECT_EQ((*script)[2].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Down);
+}
+
+TEST(GameScript, ReportsItsOwnErrorsBeforeThePointerScriptsWithTheirLines) {
+    auto script = loo::tools::ParseGameScript("wait 3\ndown 1\ntap play\ntap\n", "s.txt");
+    ASSERT_FALSE(script.Ok());
+    ASSERT_EQ(script.Errors().size(), 2u);
+    EXPECT_EQ(script.Errors()[0], "s.txt:4: \"tap\" takes one object name");
+    EXPECT_EQ(script.Errors()[1], "s.txt:2: \"down\" takes a point: X Y");
 }
 
 } // namespace
