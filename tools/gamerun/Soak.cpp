@@ -407,11 +407,10 @@ private:
         if (!m_options.m_failureShots.empty() && m_runner) {
             const std::filesystem::path file =
                 m_options.m_failureShots / ("soak-" + std::to_string(m_seed) + ".png");
-            std::string error;
-            if (eng::RenderSceneToPng(m_runner->App().GetWorld(), file, 1080, 1920, error))
+            if (const eng::Status shot = eng::RenderSceneToPng(m_runner->App().GetWorld(), file, 1080, 1920))
                 m_result.m_failure += "; the screen then: " + file.string();
             else
-                m_result.m_failure += "; no picture of the screen: " + error;
+                m_result.m_failure += "; no picture of the screen: " + shot.ErrorText();
         }
     }
 
