@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "platform/reachability/Reachability.hpp"
+#include "platform/settings/TesterSettings.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ public:
 
     SoakRunResult Play() {
         SeedStore();
+        WriteSettings();
         if (!Launch())
             return Finish();
         while (m_result.m_ok && m_clock < m_options.m_runSeconds) {
@@ -119,7 +121,39 @@ private:
             Fail("the seeded store could not be written: " + flushed.ErrorText());
     }
 
+    /// The platform stand-ins set up differently from run to run through the testers' settings: consent
+    /// asked or not, failing, ads filling or not, a store offering an update or failing, a phone's branches,
+    /// a cut-out. The network stays the soak's own (forceOffline is never set).
+    void WriteSettings() {
+        std::string text = m_options.m_settings;
+        if (text.empty()) {
+            auto chance = [&](int percent) { return Between(0, 99) < percent ? "true" : "false"; };
+            auto tier = [&] {
+                static constexpr const char* kFills[] = {"0", "0.5", "1"};
+                return std::string("{\"fill\": ") + kFills[Between(0, 2)] +
+                       ", \"latency\": " + Seconds(Uniform(0, 3)) + "}";
+            };
+            static constexpr const char* kPlatforms[] = {"desktop", "android", "ios"};
+            text = std::string("{\"screen\": {\"safeAreaLeft\": ") +
+                   std::to_string(Between(0, 9) ? 0 : Between(1, 200)) +
+                   "},\n \"platform\": {\"simulate\": \"" + kPlatforms[Between(0, 2)] +
+                   "\"},\n \"appOpen\": {\"tiers\": [" + tier() + ", " + tier() + ", " + tier() +
+                   "], \"showFails\": " + chance(10) + "},\n \"consent\": {\"required\": " + chance(80) +
+                   ", \"updateFails\": " + chance(10) + ", \"formFails\": " + chance(10) +
+                   "},\n \"store\": {\"updateAvailable\": " + chance(40) + ", \"checkFails\": " + chance(10) +
+                   ", \"reviewFails\": " + chance(20) + ", \"latency\": " + Seconds(Uniform(0, 2)) + "}}\n";
+        }
+        // settings the game would refuse would test nothing: a renamed key must stop the soak here
+        if (auto parsed = plat::TesterSettings::Parse(text, plat::TesterSettings::kFileName); !parsed) {
+            Fail("the soak's testers' settings are refused: " + parsed.ErrorText());
+            return;
+        }
+        std::ofstream(m_dir / plat::TesterSettings::kFileName) << text;
+    }
+
     bool Launch() {
+        if (!m_result.m_ok)
+            return false;
         m_runner = std::make_unique<GameRunner>([this](const std::string& line) { Remember(line); });
         GameStartOptions start = m_options.m_start;
         start.m_dataDir = m_dir;

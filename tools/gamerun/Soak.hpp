@@ -40,6 +40,9 @@ struct SoakOptions {
     /// The content and the bundle; each run's store lives in a folder of its own under m_start.m_dataDir,
     /// removed after the run.
     GameStartOptions m_start;
+    /// The testers' settings file every run gets (platform/settings/TesterSettings.hpp); empty: each run
+    /// gets settings of its own, drawn from its seed.
+    std::string m_settings;
     /// Where a failed run leaves a picture of its screen (soak-SEED.png); empty: no pictures.
     std::filesystem::path m_failureShots;
     /// Stops after this many failed runs.

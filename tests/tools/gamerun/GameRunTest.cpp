@@ -205,6 +205,7 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
 
 TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     // the developer panel's invisible corner buttons lie above the screens and must not cover them
+    std::ofstream(m_dir / "data" / "settings.json") << R"({"consent": {"required": false}})";
     std::vector<Json> lines;
     loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
     loo::GameStartOptions start;

@@ -42,7 +42,10 @@ TEST_F(SoakRun, TheSameSeedPlaysTheSameRunAndAnotherSeedAnotherOne) {
 }
 
 TEST_F(SoakRun, AScreenWithNothingToPressForTheStuckLimitFailsTheRun) {
-    // the loading screen offers nothing to press for its 2-second bar
+    // with no consent form and no app-open ad, the loading screen offers nothing to press for its
+    // 2-second bar
+    m_options.m_settings = R"({"consent": {"required": false},
+        "appOpen": {"tiers": [{"fill": 0, "latency": 0}, {"fill": 0, "latency": 0}, {"fill": 0, "latency": 0}]}})";
     m_options.m_runSeconds = 5;
     m_options.m_stuckSeconds = 1;
     loo::tools::Soak soak(m_options);
