@@ -12,8 +12,10 @@
 #include "engine/core/SceneManager.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
+#include "platform/remoteconfig/RemoteConfig.hpp"
 #include "platform/settings/TesterSettings.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace loo {
@@ -47,7 +49,15 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     // screen loads the player's data from it before anything else runs.
     MainModel::OpenStore(options.m_dataDir);
     plat::Services::UseLocalServices(options.m_dataDir);
-    plat::TesterSettings::LoadOrDefaults(options.m_dataDir).Apply();
+    const plat::TesterSettings settings = plat::TesterSettings::LoadOrDefaults(options.m_dataDir);
+    settings.Apply();
+    plat::HttpLimits limits;
+    limits.m_timeoutMs = settings.m_remoteConfig.m_timeoutMs;
+    limits.m_connectTimeoutMs = std::min(limits.m_connectTimeoutMs, limits.m_timeoutMs);
+    plat::RemoteConfigService::Configure(
+        {.m_url = settings.m_remoteConfig.m_url.value_or(build::kRemoteConfigUrl),
+         .m_dataDir = options.m_dataDir,
+         .m_limits = limits});
     plat::AppFacts::SetIdentifier(options.m_applicationId.empty() ? std::string(build::kApplicationId)
                                                                   : options.m_applicationId);
 

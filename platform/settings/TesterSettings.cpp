@@ -2,6 +2,7 @@
 
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/reachability/Reachability.hpp"
+#include "platform/remoteconfig/RemoteConfig.hpp"
 
 #include "engine/core/JsonReader.hpp"
 #include "engine/core/Log.hpp"
@@ -15,7 +16,7 @@ eng::Status TesterSettings::Read(std::string_view text, const std::string& sourc
     eng::JsonReader reader(source);
     std::optional<nlohmann::json> doc = reader.Parse(text);
     if (doc && reader.IsObject(*doc)) {
-        reader.CheckKeys(*doc, {"network", "screen"});
+        reader.CheckKeys(*doc, {"network", "screen", "remoteConfig"});
         reader.Optional(*doc, "network", [&](const nlohmann::json& j) {
             if (!reader.IsObject(j))
                 return false;
@@ -33,6 +34,32 @@ eng::Status TesterSettings::Read(std::string_view text, const std::string& sourc
                 if (!reader.WholeNumber(v, 0, kMaxSafeAreaLeft, left))
                     return false;
                 out.m_screen.m_safeAreaLeft = static_cast<int>(left);
+                return true;
+            });
+        });
+        reader.Optional(*doc, "remoteConfig", [&](const nlohmann::json& j) {
+            if (!reader.IsObject(j))
+                return false;
+            reader.CheckKeys(j, {"url", "timeoutMs"});
+            reader.Optional(j, "url", [&](const nlohmann::json& v) {
+                std::string url;
+                if (!reader.String(v, url))
+                    return false;
+                if (!url.empty()) {
+                    if (eng::Status allowed = CheckRemoteUrl(url); !allowed) {
+                        reader.Fail(allowed.ErrorText());
+                        return false;
+                    }
+                }
+                out.m_remoteConfig.m_url = url;
+                return true;
+            });
+            return reader.Optional(j, "timeoutMs", [&](const nlohmann::json& v) {
+                std::int64_t ms = 0;
+                if (!reader.WholeNumber(v, RemoteConfigSettings::kMinTimeoutMs,
+                                        RemoteConfigSettings::kMaxTimeoutMs, ms))
+                    return false;
+                out.m_remoteConfig.m_timeoutMs = static_cast<int>(ms);
                 return true;
             });
         });

@@ -11,6 +11,11 @@
 //     "screen": {
 //       "safeAreaLeft": 0          // pixels of the screen's left edge taken by a simulated cut-out,
 //                                  // 0 to 2000; the safe area starts there
+//     },
+//     "remoteConfig": {
+//       "url": "",                 // the configuration document instead of the build's: https, or
+//                                  // http to this machine; "" fetches nothing; left out, the build's
+//       "timeoutMs": 10000         // the whole fetch, 100 to 60000
 //     }
 //   }
 //
@@ -23,6 +28,7 @@
 #include "engine/core/Result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,12 +43,21 @@ struct ScreenSettings {
     int m_safeAreaLeft = 0;
 };
 
+struct RemoteConfigSettings {
+    static constexpr int kMinTimeoutMs = 100;
+    static constexpr int kMaxTimeoutMs = 60000;
+    /// Replaces the build's address when set (an empty one too: no fetch).
+    std::optional<std::string> m_url;
+    int m_timeoutMs = 10000;
+};
+
 struct TesterSettings {
     static constexpr const char* kFileName = "settings.json";
     static constexpr int kMaxSafeAreaLeft = 2000;
 
     NetworkSettings m_network;
     ScreenSettings m_screen;
+    RemoteConfigSettings m_remoteConfig;
 
     /// The settings of `text`; `source` names the file in errors. Fails with every fault found.
     [[nodiscard]] static eng::Result<TesterSettings> Parse(std::string_view text, const std::string& source);
