@@ -8,6 +8,7 @@
 #include "game/types/BuildSettings.hpp"
 #include "game/ui/overlays/Overlays.hpp"
 
+#include "engine/assets/RecordingFileSource.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/SceneManager.hpp"
 #include "platform/analytics/Analytics.hpp"
@@ -52,8 +53,9 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
                                                                   : options.m_applicationId);
 
     std::unique_ptr<GameStart> start(new GameStart());
-    start->m_files =
-        std::make_shared<eng::MountFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
+    start->m_plain =
+        std::make_shared<eng::RecordingFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
+    start->m_files = std::make_shared<eng::MountFileSource>(start->m_plain);
     start->m_store = std::make_unique<eng::AssetStore>(start->m_files);
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
@@ -64,6 +66,9 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
         eng::SceneManager::LoadScene(eng::MakeSceneSource(*start->m_store, kLoadingScene));
     if (!error.empty())
         return eng::Fail(error);
+    // the plain content is the loading scene and nothing more: levels, clips and screens come from the
+    // bundle, so a missing or stale bundle shows as such instead of being papered over by loose files
+    start->m_plain->Seal();
     return start;
 }
 

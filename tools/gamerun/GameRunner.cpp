@@ -12,6 +12,10 @@
 #include "engine/ui/Ui.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -78,6 +82,16 @@ const char* GameScreenName(GameScreen screen) {
 }
 
 namespace {
+/// A size line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes, 0 where there is none.
+long long ResidentBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(key)) * 1024;
+    return 0;
+}
+
 template <class... A, class F> std::function<void()> Listen(eng::Event<A...>& e, F fn) {
     const std::uint64_t token = e.Add(std::function<void(A...)>(fn));
     return [&e, token] { e.Remove(token); };
@@ -89,7 +103,12 @@ GameRunner::GameRunner(std::function<void(const std::string&)> sink) : m_sink(st
     m_recorder = std::make_unique<EventRecorder>([this](const HubEvent& e) { m_sink(e.ToJsonLine()); });
     // the hubs' events come from the recorder; these are the bundle manager's and the runner's own
     m_unsubscribe = {
-        Listen(GameAssetManager::completeEvent, [this] { Emit("BundleComplete"); }),
+        Listen(GameAssetManager::completeEvent,
+               [this] {
+                   m_pipelinePeakRss = ResidentBytes("VmHWM:");
+                   Emit("BundleComplete");
+               }),
+        Listen(SystemController::initBundleEvent, [this] { m_pipelineStartRss = ResidentBytes("VmRSS:"); }),
         Listen(GameAssetManager::failEvent,
                [this](const std::string& reason) {
                    Emit("BundleFailed", {{"reason", reason}});
@@ -132,7 +151,9 @@ GameScreen GameRunner::Screen() const {
 }
 
 bool GameRunner::HomeInteractive() const {
-    return m_homeReady && Screen() == GameScreen::Home && !eng::UiInput::PointerOverUi();
+    // interactive: a tap on play in the next frame would press it (nothing, the fade's blocker least of
+    // all, lies over it any more)
+    return m_homeReady && Screen() == GameScreen::Home && Reachable("play").m_reaches;
 }
 
 void GameRunner::Frame() {
@@ -165,7 +186,7 @@ void GameRunner::TakeDueShots() {
     }
 }
 
-bool GameRunner::Tap(const std::string& name) {
+GameRunner::Reach GameRunner::Reachable(const std::string& name) const {
     eng::World& world = m_app->GetWorld();
     eng::Button* button = nullptr;
     world.ForEachObject(
@@ -175,23 +196,34 @@ bool GameRunner::Tap(const std::string& name) {
                     button = b;
         },
         false);
+    Reach reach;
     if (!button) {
-        Emit("TapRefused", {{"name", name}, {"reason", "no active button of that name"}});
-        return false;
+        reach.m_refusal = "no active button of that name";
+        return reach;
     }
     auto* rect = button->GetGameObject().GetComponent<eng::RectTransform>();
-    const eng::Vector2 at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
-    const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
-    bool reaches = false;
+    reach.m_at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
+    const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(reach.m_at);
     for (const eng::GameObject* go = hit ? &hit.m_graphic->GetGameObject() : nullptr; go;
          go = go->GetParent())
-        reaches = reaches || go == &button->GetGameObject();
-    if (!reaches) {
-        Emit("TapRefused", {{"name", name},
-                            {"reason", "covered"},
-                            {"by", hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing")}});
+        reach.m_reaches = reach.m_reaches || go == &button->GetGameObject();
+    if (!reach.m_reaches) {
+        reach.m_refusal = "covered";
+        reach.m_coveredBy = hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing");
+    }
+    return reach;
+}
+
+bool GameRunner::Tap(const std::string& name) {
+    const Reach reach = Reachable(name);
+    if (!reach.m_reaches) {
+        OJson why = {{"name", name}, {"reason", reach.m_refusal}};
+        if (!reach.m_coveredBy.empty())
+            why["by"] = reach.m_coveredBy;
+        Emit("TapRefused", std::move(why));
         return false;
     }
+    const eng::Vector2 at = reach.m_at;
     Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
     m_app->PointerDownScreen(at);
     Frame();
@@ -286,6 +318,7 @@ bool GameRunner::Run(GameRunOptions options) {
                      [](const GameShot& a, const GameShot& b) { return a.m_seconds < b.m_seconds; });
     if (!Start(std::move(options.m_start)))
         return false;
+    const double startSeconds = std::chrono::duration<double>(Clock::now() - began).count();
 
     float extra = 0;
     for (const GameCommand& c : options.m_commands) {
@@ -313,8 +346,17 @@ bool GameRunner::Run(GameRunOptions options) {
     if (options.m_untilHome) {
         outcome["homeInteractive"] = HomeInteractive();
         outcome["wallSeconds"] = wall;
+        // of which: opening the store and the content and building the loading scene, before any frame
+        outcome["startSeconds"] = startSeconds;
         // the floor: the 2-second bar and the 0.5-second reveal
         outcome["ratioToFloor"] = wall / 2.5;
+        // what reading, decrypting and checking the bundle and preparing its scene added to the process
+        if (m_pipelineStartRss > 0 && m_pipelinePeakRss > 0)
+            outcome["pipelineRssGrowthBytes"] =
+                std::max<long long>(0, m_pipelinePeakRss - m_pipelineStartRss);
+        std::error_code ec;
+        if (const auto bytes = std::filesystem::file_size(GameAssetManager::Settings().m_bundlePath, ec); !ec)
+            outcome["bundleBytes"] = bytes;
     }
     m_sink(outcome.dump());
     for (const GameShot& shot : m_shots) {

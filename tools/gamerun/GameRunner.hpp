@@ -85,15 +85,25 @@ public:
     bool RunUntil(const std::function<bool()>& condition, int maxFrames = 6000);
 
     GameScreen Screen() const;
-    /// The home screen is up, revealed and nothing blocks the pointer.
+    /// The home screen is up, revealed, and a tap on its play button would press it.
     bool HomeInteractive() const;
     eng::HeadlessApp& App() { return *m_app; }
     EventRecorder& Recorder() { return *m_recorder; }
+    /// The started game (null before Start).
+    GameStart* Game() { return m_start.get(); }
 
     /// The frame of the last uncovering fade that began, 0 before any.
     std::int64_t RevealFrame() const { return m_revealFrame; }
 
 private:
+    /// Whether a tap on the active button of that name would press it, and where it is drawn.
+    struct Reach {
+        bool m_reaches = false;
+        eng::Vector2 m_at;
+        std::string m_refusal;
+        std::string m_coveredBy;
+    };
+    Reach Reachable(const std::string& name) const;
     void Emit(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     void Execute(const GameCommand& command);
     void TakeDueShots();
@@ -108,6 +118,8 @@ private:
     bool m_failed = false;
     bool m_homeReady = false;
     std::int64_t m_revealFrame = 0;
+    long long m_pipelineStartRss = 0;
+    long long m_pipelinePeakRss = 0;
 };
 
 } // namespace loo::tools
