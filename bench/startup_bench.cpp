@@ -2,8 +2,8 @@
 // tap, in a headless run of the real start-up (`looline-tool game --real-time --until-home`: the loading
 // scene, the encrypted bundle decrypted on worker threads, the main scene, the home screen's reveal), its
 // frames paced on the clock at 60 a second as the window paces them. Each run is a fresh process with a
-// fresh data folder; the clock starts just before the process is created and stops when the process
-// says the home screen is interactive. The line to read is
+// fresh data folder (with no consent form to answer); the clock starts just before the process is
+// created and stops when the process says the home screen is interactive. The line to read is
 //     median: S s   ratio to the 2.5 s floor: R   (target <= 2.55 s)
 // The floor is the 2-second bar plus the 0.5-second reveal; the frames the start-up's steps wait on top
 // (the check after the bar, the activation, the scene manager's first frame and its four frames before
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -66,6 +67,13 @@ std::optional<RunFigures> RunOnce(const std::string& tool, const std::string& bu
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("looline-startup-bench-" + std::to_string(rd()));
     std::filesystem::create_directories(data);
+    {
+        // a player whose region needs no consent: a new player's consent form waits for a person, and a
+        // returning player, who answered it before, never sees it either
+        std::ofstream settings(data / "settings.json");
+        settings << R"({"consent": {"required": false}})"
+                 << "\n";
+    }
     int out[2];
     if (pipe(out) != 0) {
         std::perror("startup_bench: pipe");

@@ -13,11 +13,27 @@
 #include "engine/core/SceneManager.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
+#include "platform/appopen/LocalAppOpen.hpp"
 #include "platform/settings/TesterSettings.hpp"
+#include "platform/ui/PlatformUi.hpp"
 
 #include <cstdlib>
+#include <random>
 
 namespace loo {
+
+namespace {
+void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::TesterSettings& settings) {
+    const plat::AppOpenSettings& ads = settings.m_appOpen;
+    // what a shown ad earns falls with the tier, as the units are ordered by value
+    std::vector<plat::LocalAdUnit> units = {{build::kAppOpenTier1, ads.m_tiers[0], 25000},
+                                            {build::kAppOpenTier2, ads.m_tiers[1], 12000},
+                                            {build::kAppOpenTier3, ads.m_tiers[2], 5000}};
+    plat::AppOpenServices::SetAds(
+        std::make_unique<plat::LocalAppOpenAds>(std::move(units), ads.m_showFails, std::random_device{}()));
+    plat::AppOpenServices::SetConsent(std::make_unique<plat::LocalConsent>(dataDir, settings.m_consent));
+}
+} // namespace
 
 eng::Result<std::filesystem::path> GameStart::DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
@@ -48,15 +64,22 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     // screen loads the player's data from it before anything else runs.
     MainModel::OpenStore(options.m_dataDir);
     plat::Services::UseLocalServices(options.m_dataDir);
-    plat::TesterSettings::LoadOrDefaults(options.m_dataDir).Apply();
+    const plat::TesterSettings settings = plat::TesterSettings::LoadOrDefaults(options.m_dataDir);
+    settings.Apply();
     plat::AppFacts::SetIdentifier(options.m_applicationId.empty() ? std::string(build::kApplicationId)
                                                                   : options.m_applicationId);
+    UseLocalPhoneServices(options.m_dataDir, settings);
 
     std::unique_ptr<GameStart> start(new GameStart());
-    start->m_plain =
-        std::make_shared<eng::RecordingFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
+    const std::shared_ptr<const eng::IFileSource> plain =
+        OpenContent(options.m_contentDir, options.m_generatedDir);
+    start->m_plain = std::make_shared<eng::RecordingFileSource>(plain);
     start->m_files = std::make_shared<eng::MountFileSource>(start->m_plain);
     start->m_store = std::make_unique<eng::AssetStore>(start->m_files);
+    // the consent form and the ads are the device's screens, not the game's: they draw from the plain
+    // content, in a store of their own that the seal below leaves alone, and are there before the bundle
+    start->m_platformStore = std::make_unique<eng::AssetStore>(plain);
+    plat::PlatformUi::SetStore(start->m_platformStore.get());
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
                                  .m_store = start->m_store.get(),
@@ -91,6 +114,10 @@ GameStart::BackAction GameStart::OnBackKey() {
 
 GameStart::~GameStart() {
     GameAssetManager::Configure({});
+    plat::PlatformUi::SetStore(nullptr);
+    // their worker threads end here, not at exit after the queue they post to is gone
+    plat::AppOpenServices::SetConsent(nullptr);
+    plat::AppOpenServices::SetAds(nullptr);
 }
 
 } // namespace loo

@@ -3,7 +3,9 @@
 // platform stand-ins (analytics, attribution, the testers' settings, the application's identifier), the
 // game's one asset store over the plain content with the bundle mounted on top once it is read, and the
 // loading scene, whose loading screen takes it from there (LoadingScene.hpp). Once the loading scene is
-// built the plain content serves only the files it read: everything else comes from the bundle.
+// built the plain content serves only the files it read: everything else comes from the bundle. The
+// platform stand-ins' screens (consent form, ads, store dialogs) are the device's: they keep a store of
+// their own over the whole plain content.
 
 #include "engine/assets/Assets.hpp"
 #include "engine/bundle/Bundle.hpp"
@@ -60,6 +62,8 @@ private:
     std::shared_ptr<eng::RecordingFileSource> m_plain;
     std::shared_ptr<eng::MountFileSource> m_files;
     std::unique_ptr<eng::AssetStore> m_store;
+    /// What the platform's stand-ins draw from (PlatformUi).
+    std::unique_ptr<eng::AssetStore> m_platformStore;
 };
 
 } // namespace loo
