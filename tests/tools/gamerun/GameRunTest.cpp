@@ -3,7 +3,13 @@
 
 #include "tools/gamerun/GameRunner.hpp"
 
+#include "game/services/RemoteConfig.hpp"
+#include "support/LoopbackServer.hpp"
+
+#include "platform/remoteconfig/RemoteConfig.hpp"
+
 #include "engine/prefs/Prefs.hpp"
+#include "engine/ui/Selectable.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -25,6 +33,9 @@ protected:
         std::filesystem::create_directories(m_dir / "data");
     }
     void TearDown() override {
+        // the remote values are process-wide: a run that fetched some must not tune the next test's
+        loo::RemoteConfig::ResetToBuiltInDefaults();
+        plat::RemoteConfigService::Configure({});
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -201,6 +212,33 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
     }
 }
 
+TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
+    // the developer panel's invisible corner buttons lie above the screens and must not cover them
+    std::ofstream(m_dir / "data" / "settings.json") << R"({"consent": {"required": false}})";
+    std::vector<Json> lines;
+    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    auto pressable = [&] {
+        std::set<std::string> names;
+        for (const auto& p : runner.Pressables())
+            names.insert(p.m_widget->GetGameObject().GetName());
+        return names;
+    };
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    const std::set<std::string> home = pressable();
+    for (const char* name : {"play", "collection", "settings"})
+        EXPECT_EQ(home.count(name), 1u) << "home screen: " << name;
+    EXPECT_EQ(home.count("cheat-top-left"), 1u) << "the hidden buttons are still there, beside the others";
+    ASSERT_TRUE(runner.Tap("play"));
+    ASSERT_TRUE(runner.RunUntil([&] { return pressable().count("replay") == 1; }));
+    const std::set<std::string> game = pressable();
+    for (const char* name : {"back", "replay", "hint", "next"})
+        EXPECT_EQ(game.count(name), 1u) << "game screen: " << name;
+}
+
 TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {
     loo::tools::GameRunOptions options;
     options.m_commands = Script("tutorial-win-next.txt");
@@ -300,6 +338,39 @@ TEST(GameScript, ReportsItsOwnErrorsBeforeThePointerScriptsWithTheirLines) {
     ASSERT_EQ(script.Errors().size(), 2u);
     EXPECT_EQ(script.Errors()[0], "s.txt:4: \"tap\" takes one object name");
     EXPECT_EQ(script.Errors()[1], "s.txt:2: \"down\" takes a point: X Y");
+}
+
+TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTheNextStart) {
+    if (!test::LoopbackServer::Available())
+        GTEST_SKIP() << "cpp-httplib is not installed (scripts/bootstrap installs it)";
+    test::LoopbackServer server;
+    server.Set("/config.json", R"({"SHOW_INTER_AT_LEVEL": 7, "SHOW_ADS_BANNER": false})");
+    std::ofstream(m_dir / "data" / "settings.json")
+        << R"({"remoteConfig": {"url": ")" + server.Url("/config.json") + R"("}})";
+    std::vector<Json> lines;
+    {
+        loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+        loo::GameStartOptions start;
+        start.m_dataDir = m_dir / "data";
+        start.m_bundlePath = LOO_BUNDLE_FILE;
+        ASSERT_TRUE(runner.Start(start));
+        // the answer comes from another thread: frames at a pace it can keep up with
+        ASSERT_TRUE(runner.RunUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return IndexOf(lines, "LoadConfigSuccess") >= 0;
+            },
+            5000));
+    }
+    const int step = IndexOf(lines, "InitRemoteConfig");
+    ASSERT_GE(step, 0);
+    EXPECT_GT(IndexOf(lines, "LoadConfigSuccess"), step);
+    EXPECT_EQ(Count(lines, "LoadConfigSuccess"), 1);
+    EXPECT_EQ(server.Hits("/config.json"), 1);
+    EXPECT_EQ(loo::RemoteConfig::levelShowInterstitial, 7);
+    EXPECT_FALSE(loo::RemoteConfig::showAdBanner);
+    const std::string store = StoreText();
+    EXPECT_NE(store.find("\"SHOW_INTER_AT_LEVEL\""), std::string::npos) << store;
 }
 
 } // namespace
