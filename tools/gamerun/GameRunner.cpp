@@ -109,6 +109,9 @@ template <class... A, class F> std::function<void()> Listen(eng::Event<A...>& e,
 
 GameRunner::GameRunner(std::function<void(const std::string&)> sink) : m_sink(std::move(sink)) {
     m_app = std::make_unique<eng::HeadlessApp>(1.0f / 60.0f, 1080, 1920);
+    // the platform stand-ins' replies from their workers are waited for in the same way
+    m_app->SetBackgroundWork(
+        [] { return GameAssetManager::AnyBackgroundWorkPending() || plat::DelayedWork::AnyInFlight(); });
     m_recorder = std::make_unique<EventRecorder>([this](const HubEvent& e) { m_sink(e.ToJsonLine()); });
     // the hubs' events come from the recorder; these are the bundle manager's and the runner's own
     m_unsubscribe = {
@@ -160,15 +163,6 @@ GameScreen GameRunner::Screen() const {
 }
 
 void GameRunner::Frame() {
-    // Game time here runs on a fixed step, far faster than the clock: without this wait a loaded machine
-    // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
-    // bounded so that a task that never ends fails the run instead of hanging it.
-    const auto waitStart = std::chrono::steady_clock::now();
-    // The platform stand-ins' replies from their workers are waited for in the same way.
-    while (((GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending()) ||
-            plat::DelayedWork::AnyInFlight()) &&
-           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_app->Frame();
     if (GameScreen now = Screen(); now != m_screen) {
         m_screen = now;
