@@ -194,8 +194,8 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     eng::HeadlessApp app(1.0f / 60.0f, width, height);
     eng::World& world = app.GetWorld();
     MainController::LoadConfig();
-    for (const char* name :
-         {"config/game-config", "prototypes/sound-manager", "levels/level-03", "popups/popup-manager"}) {
+    for (const char* name : {"config/game-config", "prototypes/sound-manager", "prototypes/sound-library",
+                             "levels/level-03", "popups/popup-manager"}) {
         auto made = context.m_store->Instantiate(name);
         if (!made.Ok()) {
             std::fprintf(stderr, "looline-tool shot: %s\n", made.ErrorText().c_str());
