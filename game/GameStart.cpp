@@ -13,9 +13,12 @@
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/appopen/LocalAppOpen.hpp"
+#include "platform/remoteconfig/RemoteConfig.hpp"
 #include "platform/settings/TesterSettings.hpp"
+#include "platform/store/LocalStore.hpp"
 #include "platform/ui/PlatformUi.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -31,6 +34,18 @@ void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::Tes
     plat::AppOpenServices::SetAds(
         std::make_unique<plat::LocalAppOpenAds>(std::move(units), ads.m_showFails, std::random_device{}()));
     plat::AppOpenServices::SetConsent(std::make_unique<plat::LocalConsent>(dataDir, settings.m_consent));
+    plat::StoreReview::SetCurrent(std::make_unique<plat::LocalStoreReview>(settings.m_store));
+    plat::StoreUpdate::SetFactory(
+        [store = settings.m_store] { return std::make_unique<plat::LocalStoreUpdate>(store); });
+
+    plat::HttpLimits limits;
+    limits.m_timeoutMs = settings.m_remoteConfig.m_timeoutMs;
+    limits.m_connectTimeoutMs = std::min(limits.m_connectTimeoutMs, limits.m_timeoutMs);
+    // the tester's address wins over the build's, an empty one too (no fetch)
+    plat::RemoteConfigService::Configure(
+        {.m_url = settings.m_remoteConfig.m_url.value_or(build::kRemoteConfigUrl),
+         .m_dataDir = dataDir,
+         .m_limits = limits});
 }
 } // namespace
 
@@ -110,6 +125,8 @@ GameStart::~GameStart() {
     // their worker threads end here, not at exit after the queue they post to is gone
     plat::AppOpenServices::SetConsent(nullptr);
     plat::AppOpenServices::SetAds(nullptr);
+    plat::StoreReview::SetCurrent(nullptr);
+    plat::StoreUpdate::SetFactory(nullptr);
 }
 
 } // namespace loo

@@ -3,6 +3,7 @@
 #include "game/appservices/AppOpenAdManager.hpp"
 #include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
+#include "game/appservices/InAppUpdateManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -32,6 +33,7 @@
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
 #include "game/scenes/LoadingScene.hpp"
+#include "game/services/RemoteConfig.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
@@ -79,10 +81,12 @@ void RegisterGameTypes() {
     eng::RegisterType<GameSceneManager>();
     eng::RegisterType<HomeScene>();
     eng::RegisterType<GameScene>();
+    eng::RegisterType<RemoteConfig>();
     eng::RegisterType<AdsManager>();
     eng::RegisterType<AppOpenAdManager>();
     eng::RegisterType<AttributionManager>();
     eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<InAppUpdateManager>();
     eng::RegisterType<GameAssetManager>();
     eng::RegisterType<LoadingScene>();
     eng::RegisterType<PopupManager>();

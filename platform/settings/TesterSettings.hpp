@@ -34,6 +34,11 @@
 //       "checkFails": false,       // true: the update check fails
 //       "reviewFails": false,      // true: the review request fails
 //       "latency": 0.5             // seconds each store request takes, 0 to 30
+//     },
+//     "remoteConfig": {
+//       "url": "",                 // the configuration document instead of the build's: https, or
+//                                  // http to this machine; "" fetches nothing; left out, the build's
+//       "timeoutMs": 10000         // the whole fetch, 100 to 60000
 //     }
 //   }
 //
@@ -48,6 +53,7 @@
 #include "engine/core/Result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +66,14 @@ struct NetworkSettings {
 struct ScreenSettings {
     /// Simulated unsafe margin at the left edge, in screen pixels.
     int m_safeAreaLeft = 0;
+};
+
+struct RemoteConfigSettings {
+    static constexpr int kMinTimeoutMs = 100;
+    static constexpr int kMaxTimeoutMs = 60000;
+    /// Replaces the build's address when set (an empty one too: no fetch).
+    std::optional<std::string> m_url;
+    int m_timeoutMs = 10000;
 };
 
 struct PlatformSettings {
@@ -103,6 +117,7 @@ struct TesterSettings {
     AppOpenSettings m_appOpen;
     ConsentSettings m_consent;
     StoreSettings m_store;
+    RemoteConfigSettings m_remoteConfig;
 
     /// The settings of `text`; `source` names the file in errors. Fails with every fault found.
     [[nodiscard]] static eng::Result<TesterSettings> Parse(std::string_view text, const std::string& source);

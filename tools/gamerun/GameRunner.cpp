@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "engine/ui/Ui.hpp"
+#include "platform/appopen/LocalAppOpen.hpp"
 
 #include <chrono>
 #include <sstream>
@@ -148,7 +149,9 @@ void GameRunner::Frame() {
     // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
     // bounded so that a task that never ends fails the run instead of hanging it.
     const auto waitStart = std::chrono::steady_clock::now();
-    while (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending() &&
+    // The platform stand-ins' replies from their workers are waited for in the same way.
+    while (((GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending()) ||
+            plat::DelayedWork::AnyInFlight()) &&
            std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_app->Frame();
