@@ -65,7 +65,8 @@ const std::map<std::string, PopupScene>& Scenes() {
               Points(25, 35, {"robot"});
               MainController::OpenPopup(PopupType::Win, true);
           },
-          0.75f}},
+          // the bar's fill ends, and the rescue opens, half a second after the popup opened
+          0.46f}},
         {"win-rescue",
          {"two popups: the rescue opened above the win it came from",
           [](eng::HeadlessApp&) {
