@@ -10,6 +10,9 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/SceneManager.hpp"
+#include "engine/render/Shape.hpp"
+#include "engine/ui/Font.hpp"
+#include "platform/ads/LocalAdsMediation.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/settings/TesterSettings.hpp"
@@ -17,6 +20,37 @@
 #include <cstdlib>
 
 namespace loo {
+
+namespace {
+
+/// The ads mediation the settings ask for, drawn with the game's own font and art. Art that cannot be
+/// read leaves its part of the test advertisements out; it never stops the start.
+void UseAdsService(const plat::AdsSettings& settings, eng::AssetStore& store) {
+    if (settings.m_service == plat::AdsSettings::Service::None) {
+        plat::AdsMediation::SetCurrent(std::make_unique<plat::NoAdsMediation>());
+        return;
+    }
+    plat::TestAdArt art;
+    auto sprite = [&](const char* name) -> std::shared_ptr<const eng::VectorSprite> {
+        auto loaded = store.LoadAsset<eng::VectorSprite>(name);
+        if (!loaded) {
+            eng::Log::Warning("test ads: ", loaded.ErrorText());
+            return nullptr;
+        }
+        return loaded.Value();
+    };
+    if (auto font = store.LoadAsset<eng::Font>("fonts/game.ttf"))
+        art.m_font = font.Value();
+    else
+        eng::Log::Warning("test ads: ", font.ErrorText());
+    art.m_close = sprite("sprites/ui-close");
+    art.m_product = sprite("sprites/toilet-both");
+    art.m_sparkle = sprite("sprites/toilet-sparkle");
+    art.m_gift = sprite("sprites/ui-gift");
+    plat::AdsMediation::SetCurrent(std::make_unique<plat::LocalAdsMediation>(settings, std::move(art)));
+}
+
+} // namespace
 
 eng::Result<std::filesystem::path> GameStart::DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
@@ -47,7 +81,8 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     // screen loads the player's data from it before anything else runs.
     MainModel::OpenStore(options.m_dataDir);
     plat::Services::UseLocalServices(options.m_dataDir);
-    plat::TesterSettings::LoadOrDefaults(options.m_dataDir).Apply();
+    const plat::TesterSettings settings = plat::TesterSettings::LoadOrDefaults(options.m_dataDir);
+    settings.Apply();
     plat::AppFacts::SetIdentifier(options.m_applicationId.empty() ? std::string(build::kApplicationId)
                                                                   : options.m_applicationId);
 
@@ -55,6 +90,7 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     start->m_files =
         std::make_shared<eng::MountFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
     start->m_store = std::make_unique<eng::AssetStore>(start->m_files);
+    UseAdsService(settings.m_ads, *start->m_store);
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
                                  .m_store = start->m_store.get(),
@@ -86,6 +122,8 @@ GameStart::BackAction GameStart::OnBackKey() {
 
 GameStart::~GameStart() {
     GameAssetManager::Configure({});
+    // the service drew into this game's World and answered its ads manager; both are gone by now
+    plat::AdsMediation::SetCurrent(nullptr);
 }
 
 } // namespace loo

@@ -40,6 +40,10 @@ public:
     static constexpr float kBannerRetrySeconds = 0.5f;
     static constexpr float kWatchdogSeconds = 3.0f;
     static constexpr int kResumeFrames = 5;
+    /// A failed interstitial load is tried again after 2 s, then 4, 8 … up to 64 s while loads keep
+    /// failing; an interstitial that opens starts the count again.
+    static constexpr double kFirstLoadRetrySeconds = 2;
+    static constexpr double kLongestLoadRetrySeconds = 64;
 
     static inline eng::Ref<AdsManager> Instance;
     /// Which system's branches run; tests switch it.
@@ -79,8 +83,14 @@ public:
     void HideBanner();
 
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
+
+    /// The mediation has been started (the first initAdsEvent); a second one changes nothing.
+    bool Initialised() const { return m_initialised; }
+    /// Seconds the pending interstitial retry waits in all, 0 when none is pending.
+    double InterstitialRetryDelay() const { return m_retryAt >= 0 ? m_retryDelay : 0; }
 
     /// Hub handlers: initAdsEvent and configLoadedEvt.
     void OnInit();
@@ -116,6 +126,12 @@ private:
     eng::Routine IResumeFromAds();
 
     GameCallback m_noReward;
+    bool m_initialised = false;
+    /// The growing wait between failed interstitial loads, on the unscaled clock: not a routine, since the
+    /// closes and failures of the other format stop every routine, and a lost retry would leave the game
+    /// without interstitials for the rest of the run.
+    double m_retryDelay = 0;
+    double m_retryAt = -1;
     eng::Subscriptions m_hubs;
     eng::Subscriptions m_notifications;
 };

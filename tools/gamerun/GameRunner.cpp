@@ -6,10 +6,12 @@
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LoadingScene.hpp"
+#include "game/ui/overlays/Overlays.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/render/RenderSystem.hpp"
 #include "engine/ui/Ui.hpp"
+#include "platform/ads/AdsMediation.hpp"
 
 #include <chrono>
 #include <sstream>
@@ -132,7 +134,13 @@ GameScreen GameRunner::Screen() const {
 }
 
 bool GameRunner::HomeInteractive() const {
-    return m_homeReady && Screen() == GameScreen::Home && !eng::UiInput::PointerOverUi();
+    if (!m_homeReady || Screen() != GameScreen::Home)
+        return false;
+    // the fade's blocker is what holds the player back; the banner at the bottom does not
+    for (SceneTransition* fade : m_app->GetWorld().FindObjectsOfType<SceneTransition>())
+        if (fade->m_blockInput && fade->m_blockInput->IsActiveInHierarchy())
+            return false;
+    return true;
 }
 
 void GameRunner::Frame() {
@@ -140,8 +148,13 @@ void GameRunner::Frame() {
     // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
     // bounded so that a task that never ends fails the run instead of hanging it.
     const auto waitStart = std::chrono::steady_clock::now();
-    while (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending() &&
-           std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
+    // The ads service's worker answers the same way: its notifications land on the frame they would on an
+    // idle machine.
+    auto pending = [] {
+        return (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending()) ||
+               plat::AdsMediation::Current().BackgroundWorkPending();
+    };
+    while (pending() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m_app->Frame();
     if (GameScreen now = Screen(); now != m_screen) {
@@ -167,37 +180,43 @@ void GameRunner::TakeDueShots() {
 
 bool GameRunner::Tap(const std::string& name) {
     eng::World& world = m_app->GetWorld();
-    eng::Button* button = nullptr;
+    // a name may be used twice (the game screen's "next" under the win popup's): the one the pointer
+    // reaches is pressed, and only when none is reachable is the tap refused
+    std::vector<eng::Button*> buttons;
     world.ForEachObject(
         [&](eng::GameObject& go) {
-            if (!button && go.GetName() == name)
+            if (go.GetName() == name)
                 if (auto* b = go.GetComponent<eng::Button>(); b && b->IsEnabled() && b->IsInteractable())
-                    button = b;
+                    buttons.push_back(b);
         },
         false);
-    if (!button) {
+    if (buttons.empty()) {
         Emit("TapRefused", {{"name", name}, {"reason", "no active button of that name"}});
         return false;
     }
-    auto* rect = button->GetGameObject().GetComponent<eng::RectTransform>();
-    const eng::Vector2 at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
-    const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
-    bool reaches = false;
-    for (const eng::GameObject* go = hit ? &hit.m_graphic->GetGameObject() : nullptr; go;
-         go = go->GetParent())
-        reaches = reaches || go == &button->GetGameObject();
-    if (!reaches) {
-        Emit("TapRefused", {{"name", name},
-                            {"reason", "covered"},
-                            {"by", hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing")}});
-        return false;
+    std::string coveredBy;
+    for (eng::Button* button : buttons) {
+        auto* rect = button->GetGameObject().GetComponent<eng::RectTransform>();
+        const eng::Vector2 at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
+        const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
+        bool reaches = false;
+        for (const eng::GameObject* go = hit ? &hit.m_graphic->GetGameObject() : nullptr; go;
+             go = go->GetParent())
+            reaches = reaches || go == &button->GetGameObject();
+        if (!reaches) {
+            if (coveredBy.empty())
+                coveredBy = hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing");
+            continue;
+        }
+        Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
+        m_app->PointerDownScreen(at);
+        Frame();
+        m_app->PointerUpScreen(at);
+        Frame();
+        return true;
     }
-    Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
-    m_app->PointerDownScreen(at);
-    Frame();
-    m_app->PointerUpScreen(at);
-    Frame();
-    return true;
+    Emit("TapRefused", {{"name", name}, {"reason", "covered"}, {"by", coveredBy}});
+    return false;
 }
 
 void GameRunner::Execute(const GameCommand& command) {

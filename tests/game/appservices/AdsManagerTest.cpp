@@ -165,13 +165,26 @@ TEST_F(Ads, TheIOSWatchdogGivesUpAfterThreeSecondsWithoutAnOpenedVideo) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
-TEST_F(Ads, ASecondStartDoesNotDeliverNotificationsTwice) {
+TEST_F(Ads, ASecondStartChangesNothing) {
+    loo::ConfigLoader::SetMapLevel(4);
+    sdk->m_interstitialReady = true;
+    int steps = 0;
+    ads->ShowInterstitial("NEXT", [&] { ++steps; });
+    // the consent step raises the start again while the interstitial shows
     loo::SystemController::InitAds();
-    EXPECT_EQ(sdk->m_inits.size(), 2u);
-    EXPECT_EQ(sdk->m_inits.front(), "local-ads-key") << "the Android key falls back to the build setting";
+    EXPECT_EQ(sdk->m_inits, std::vector<std::string>{"local-ads-key"})
+        << "started once, with the build's key";
+    EXPECT_EQ(sdk->m_meta.size(), 5u);
+    EXPECT_TRUE(ads->m_adsShowing) << "the showing advertisement is not forgotten";
     Sdk().initComplete.Raise();
-    EXPECT_EQ(sdk->m_interstitialLoads, 1);
     EXPECT_EQ(sdk->m_bannerLoads, 1);
+    const int loadsBefore = sdk->m_interstitialLoads;
+    Sdk().interstitialOpened.Raise();
+    Sdk().interstitialClosed.Raise();
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(sdk->m_interstitialLoads, loadsBefore + 1) << "one reload per close";
+    EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"INTERSTITIAL_NEXT", "interstial_show",
+                                                          "interstial_show_completed"}));
 }
 
 TEST_F(Ads, AFailedBannerRetriesEveryHalfSecondWhileBannersAreOn) {
