@@ -48,13 +48,13 @@ int RunGame(ToolContext& context, const std::vector<std::string>& args) {
             std::ostringstream text;
             if (!in || !(text << in.rdbuf()))
                 return fail("cannot read the script " + file);
-            GameScriptResult script = ParseGameScript(text.str(), file);
+            eng::Result<std::vector<GameCommand>> script = ParseGameScript(text.str(), file);
             if (!script.Ok()) {
-                for (const std::string& e : script.m_errors)
+                for (const std::string& e : script.Errors())
                     std::fprintf(stderr, "%s\n", e.c_str());
                 return 2;
             }
-            options.m_commands = std::move(script.m_commands);
+            options.m_commands = script.TakeValue();
         } else if (a == "--shot" && i + 2 < args.size()) {
             GameShot shot;
             if (!Seconds(args[i + 1], shot.m_seconds))

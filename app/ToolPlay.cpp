@@ -77,7 +77,7 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
     }
     auto script = ParsePointerScript(*text, scriptPath);
     if (!script.Ok()) {
-        for (auto& e : script.m_errors)
+        for (auto& e : script.Errors())
             std::fprintf(stderr, "%s\n", e.c_str());
         return 1;
     }
@@ -85,7 +85,7 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
         OpenLevel(context, level, [](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
     if (!player)
         return 1;
-    PlayOutcome outcome = player->Run(script.m_commands);
+    PlayOutcome outcome = player->Run(*script);
     nlohmann::ordered_json end = {
         {"frame", outcome.m_frame}, {"outcome", outcome.ResultName()}, {"reason", outcome.m_reason}};
     std::printf("%s\n", end.dump().c_str());
@@ -150,17 +150,17 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         }
         auto script = ParsePointerScript(*text, scriptPath);
         if (!script.Ok()) {
-            for (auto& e : script.m_errors)
+            for (auto& e : script.Errors())
                 std::fprintf(stderr, "%s\n", e.c_str());
             return 1;
         }
         // the picture is taken where the script ends; a closing "run S" of the script says how long after
-        const bool runs =
-            std::any_of(script.m_commands.begin(), script.m_commands.end(),
-                        [](const PointerCommand& c) { return c.m_kind == PointerCommand::Kind::Run; });
+        const bool runs = std::any_of(script->begin(), script->end(), [](const PointerCommand& c) {
+            return c.m_kind == PointerCommand::Kind::Run;
+        });
         if (!runs)
-            script.m_commands.push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
-        player->Run(script.m_commands);
+            script->push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
+        player->Run(*script);
     }
     std::string error;
     if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {

@@ -96,10 +96,10 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
                                  .m_store = start->m_store.get(),
                                  .m_files = start->m_files});
     start->m_options = std::move(options);
-    const std::string error =
-        eng::SceneManager::LoadScene(eng::MakeSceneSource(*start->m_store, kLoadingScene));
-    if (!error.empty())
-        return eng::Fail(error);
+    if (eng::Status loaded =
+            eng::SceneManager::LoadScene(eng::MakeSceneSource(*start->m_store, kLoadingScene));
+        !loaded)
+        return loaded.AsFailure();
     return start;
 }
 

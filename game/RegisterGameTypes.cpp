@@ -19,6 +19,10 @@
 #include "game/gameplay/ObjectPlayer.hpp"
 #include "game/gameplay/ObjectSwitch.hpp"
 #include "game/gameplay/ObjectToilet.hpp"
+#include "game/gameplay/DoorSlide.hpp"
+#include "game/gameplay/RoadArt.hpp"
+#include "game/gameplay/ToiletGlow.hpp"
+#include "game/gameplay/WallArt.hpp"
 #include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
 #include "game/scenes/GameAssetManager.hpp"
@@ -55,6 +59,8 @@ void RegisterGameTypes() {
     eng::RegisterType<LevelSolution>();
     eng::RegisterType<LevelInfo>();
     eng::RegisterType<CaptionView>();
+    eng::RegisterType<ToiletGlow>();
+    eng::RegisterType<WallArt>();
     eng::RegisterType<ObjectSwitch>();
     eng::RegisterType<ObjectPress>();
     eng::RegisterType<ObjectDoor>();
@@ -65,6 +71,9 @@ void RegisterGameTypes() {
     eng::RegisterType<ObjectWall>();
     eng::RegisterType<ObjectCar>();
     eng::RegisterType<ObjectMonster>();
+    // after the components they refer to
+    eng::RegisterType<RoadArt>();
+    eng::RegisterType<DoorSlide>();
     eng::RegisterType<LevelLoader>();
     eng::RegisterType<GameSceneManager>();
     eng::RegisterType<HomeScene>();

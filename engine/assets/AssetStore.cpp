@@ -239,20 +239,7 @@ Result<int> AssetStore::ValidateAll(std::string_view dir) {
         if (auto text = m_impl->m_files->Read(path)) {
             Result<Json> parsed = JsonReader::ParseText(*text, file);
             if (parsed && parsed->is_object() && parsed->contains("roots")) {
-                SceneBuilt built = BuildScene(*parsed, file);
-                if (!built.m_error.empty()) {
-                    std::vector<std::string> lines;
-                    std::size_t start = 0;
-                    while (start <= built.m_error.size()) {
-                        std::size_t end = built.m_error.find('\n', start);
-                        lines.push_back(
-                            built.m_error.substr(start, end == std::string::npos ? end : end - start));
-                        if (end == std::string::npos)
-                            break;
-                        start = end + 1;
-                    }
-                    AddUnique(errors, lines);
-                }
+                AddUnique(errors, BuildScene(*parsed, file).Errors());
                 continue;
             }
         }
@@ -277,8 +264,7 @@ Result<std::shared_ptr<const void>> AssetStore::LoadAssetErased(std::type_index 
     return asset;
 }
 
-SceneBuilt AssetStore::BuildScene(const Json& description, const std::string& file) {
-    SceneBuilt built;
+Result<SceneRoots> AssetStore::BuildScene(const Json& description, const std::string& file) {
     m_impl->PruneProvenance();
     TemplateBuilder builder(*m_impl, file, true);
     std::vector<std::unique_ptr<GameObject>> roots;
@@ -288,11 +274,9 @@ SceneBuilt AssetStore::BuildScene(const Json& description, const std::string& fi
         builder.Fail(std::string("could not be loaded: ") + e.what());
     }
     std::vector<std::string> errors = builder.TakeErrors();
-    if (errors.empty())
-        built.m_roots = std::move(roots);
-    else
-        built.m_error = JoinErrors(errors);
-    return built;
+    if (!errors.empty())
+        return Fail(std::move(errors));
+    return roots;
 }
 
 const std::string* AssetStore::TemplateName(const GameObject& object) const {
@@ -319,37 +303,27 @@ SceneSource MakeSceneSource(AssetStore& store, std::string sceneName) {
     source.m_name = sceneName;
     // the worker holds the file source itself, so it never reaches into the store
     source.m_prepare = [files = store.SharedFiles(),
-                        name = sceneName](const std::function<void(float)>& progress) -> ScenePrepared {
-        ScenePrepared prepared;
-        if (std::string reason = CheckContentPath(name); !reason.empty()) {
-            prepared.m_error = "scene " + JsonQuote(name) + ": " + reason;
-            return prepared;
-        }
+                        name = sceneName](const std::function<void(float)>& progress) -> Result<std::any> {
+        if (std::string reason = CheckContentPath(name); !reason.empty())
+            return Fail("scene " + JsonQuote(name) + ": " + reason);
         const std::string path = name + ".json";
         const std::string file = files->Describe(path);
         progress(0.1f);
         std::optional<std::string> text = files->Read(path);
-        if (!text) {
-            prepared.m_error = file + ": no such scene";
-            return prepared;
-        }
+        if (!text)
+            return Fail(file + ": no such scene");
         progress(0.5f);
         Result<Json> parsed = JsonReader::ParseText(*text, file);
-        if (!parsed) {
-            prepared.m_error = parsed.ErrorText();
-            return prepared;
-        }
-        prepared.m_payload = ScenePayload{parsed.TakeValue(), file};
+        if (!parsed)
+            return parsed.AsFailure();
+        std::any payload = ScenePayload{parsed.TakeValue(), file};
         progress(1.0f);
-        return prepared;
+        return payload;
     };
-    source.m_build = [&store](std::any& payload) -> SceneBuilt {
+    source.m_build = [&store](std::any& payload) -> Result<SceneRoots> {
         auto* scene = std::any_cast<ScenePayload>(&payload);
-        if (!scene) {
-            SceneBuilt failed;
-            failed.m_error = "scene payload missing";
-            return failed;
-        }
+        if (!scene)
+            return Fail("scene payload missing");
         return store.BuildScene(scene->m_json, scene->m_file);
     };
     return source;

@@ -246,7 +246,7 @@ public:
 
     /// Builds the detached root objects of a parsed scene file (`{"roots": [...]}`); `file` names it in
     /// messages. Frame thread. On any error m_error holds every message, one a line, and no roots.
-    SceneBuilt BuildScene(const Json& description, const std::string& file);
+    Result<SceneRoots> BuildScene(const Json& description, const std::string& file);
 
     /// The template name of a root that this store keeps, or nullptr when `object` is none of them.
     const std::string* TemplateName(const GameObject& object) const;

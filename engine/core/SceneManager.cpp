@@ -10,14 +10,14 @@ SceneLoadSystem::~SceneLoadSystem() {
             op->m_worker.join();
 }
 
-std::string SceneLoadSystem::Activate(World& world, const std::string& name, SceneBuilt built) {
-    if (!built.m_error.empty())
-        return built.m_error;
+Status SceneLoadSystem::Activate(World& world, const std::string& name, Result<SceneRoots> built) {
+    if (!built)
+        return built.AsFailure();
     world.UnloadScene();
-    for (auto& root : built.m_roots)
+    for (auto& root : *built)
         world.Adopt(std::move(root));
     s_activeScene = name;
-    return {};
+    return Success();
 }
 
 void SceneLoadSystem::OnPhase(FramePhase phase) {
@@ -30,16 +30,17 @@ void SceneLoadSystem::OnPhase(FramePhase phase) {
             continue;
         if (op->m_worker.joinable())
             op->m_worker.join();
-        if (!op->m_result.m_error.empty()) {
-            op->m_error = op->m_result.m_error;
+        Result<std::any>& prepared = *op->m_result;
+        if (!prepared) {
+            op->m_error = prepared.ErrorText();
         } else {
             if (!op->m_allowSceneActivation)
                 continue;
-            op->m_error = Activate(World::Current(), op->m_name, op->m_build(op->m_result.m_payload));
+            op->m_error = Activate(World::Current(), op->m_name, op->m_build(*prepared)).ErrorText();
         }
         if (!op->m_error.empty())
             Log::Error("scene \"", op->m_name, "\" could not be loaded: ", op->m_error);
-        op->m_result.m_payload.reset();
+        op->m_result.reset();
         op->m_done = true;
         op->m_progress = op->m_error.empty() ? 1.0f : op->m_progress.load();
         std::erase(m_ops, op);
@@ -54,14 +55,14 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(SceneSource source)
     World::Current().GetSystem<SceneLoadSystem>().Add(op);
     AsyncOperation* raw = op.get();
     op->m_worker = std::thread([raw, prepare = std::move(source.m_prepare)] {
-        ScenePrepared result;
+        std::optional<Result<std::any>> result;
         try {
-            result = prepare([raw](float p) { raw->m_progress = 0.9f * std::clamp(p, 0.0f, 1.0f); });
+            result.emplace(prepare([raw](float p) { raw->m_progress = 0.9f * std::clamp(p, 0.0f, 1.0f); }));
         } catch (const std::exception& e) {
-            result.m_error = e.what();
+            result.emplace(Fail(e.what()));
         }
         // a failed preparation must never read as ready: 0.9 is what a caller waits for to activate
-        if (result.m_error.empty())
+        if (result->Ok())
             raw->m_progress = 0.9f;
         raw->m_result = std::move(result);
         raw->m_prepared = true;
@@ -69,11 +70,11 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(SceneSource source)
     return op;
 }
 
-std::string SceneManager::LoadScene(const SceneSource& source) {
-    ScenePrepared prepared = source.m_prepare([](float) {});
-    if (!prepared.m_error.empty())
-        return prepared.m_error;
-    return SceneLoadSystem::Activate(World::Current(), source.m_name, source.m_build(prepared.m_payload));
+Status SceneManager::LoadScene(const SceneSource& source) {
+    Result<std::any> prepared = source.m_prepare([](float) {});
+    if (!prepared)
+        return prepared.AsFailure();
+    return SceneLoadSystem::Activate(World::Current(), source.m_name, source.m_build(*prepared));
 }
 
 const std::string& SceneManager::ActiveSceneName() {

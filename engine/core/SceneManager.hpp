@@ -9,33 +9,30 @@
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Result.hpp"
 #include "engine/core/World.hpp"
 
 #include <any>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace eng {
 
-struct ScenePrepared {
-    std::any m_payload;
-    std::string m_error; ///< non-empty: the scene could not be prepared
-};
-
-struct SceneBuilt {
-    std::vector<std::unique_ptr<GameObject>> m_roots;
-    std::string m_error;
-};
+/// A built scene's root objects, detached until the scene is activated.
+using SceneRoots = std::vector<std::unique_ptr<GameObject>>;
 
 struct SceneSource {
     std::string m_name;
-    /// Worker thread. Report progress 0..1 through the callback. Must not touch scene objects.
-    std::function<ScenePrepared(const std::function<void(float)>& progress)> m_prepare;
+    /// Worker thread. Report progress 0..1 through the callback. Must not touch scene objects. Gives the
+    /// payload the build step reads, or why the scene cannot be prepared.
+    std::function<Result<std::any>(const std::function<void(float)>& progress)> m_prepare;
     /// Frame thread. Builds the detached root objects from the prepared payload.
-    std::function<SceneBuilt(std::any& payload)> m_build;
+    std::function<Result<SceneRoots>(std::any& payload)> m_build;
 };
 
 class AsyncOperation {
@@ -59,8 +56,9 @@ private:
     std::atomic<bool> m_prepared{false};
     bool m_done = false;
     std::string m_error;
-    ScenePrepared m_result;
-    std::function<SceneBuilt(std::any&)> m_build;
+    /// Set by the worker before m_prepared.
+    std::optional<Result<std::any>> m_result;
+    std::function<Result<SceneRoots>(std::any&)> m_build;
     std::thread m_worker;
 };
 
@@ -68,8 +66,8 @@ class SceneManager {
 public:
     /// Starts loading in the background; the returned operation reports progress and completion.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(SceneSource source);
-    /// Loads at once on the frame thread (prepare included). Returns the error, empty on success.
-    [[nodiscard]] static std::string LoadScene(const SceneSource& source);
+    /// Loads at once on the frame thread (prepare included).
+    static Status LoadScene(const SceneSource& source);
     /// Name of the loaded scene ("" before the first load).
     static const std::string& ActiveSceneName();
 };
@@ -81,7 +79,7 @@ public:
     void OnPhase(FramePhase phase) override;
     int Order() const override { return -100; }
     void Add(std::shared_ptr<AsyncOperation> op) { m_ops.push_back(std::move(op)); }
-    static std::string Activate(World& world, const std::string& name, SceneBuilt built);
+    static Status Activate(World& world, const std::string& name, Result<SceneRoots> built);
     static inline std::string s_activeScene;
 
 private:

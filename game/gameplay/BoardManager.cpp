@@ -67,6 +67,20 @@ void BoardManager::OnActivePlayer(PlayerType /*playerType*/, eng::Vector2 pos, e
     renderer->SetPosition(0, {pos.x, pos.y, 0});
     m_lastTouchPos = pos;
     m_currentPath.push_back({pos.x, pos.y, 0});
+    // the tip is a copy of the line template under the line, so it goes wherever the line goes
+    eng::GameObject* tip = eng::Instantiate(*tmpl);
+    tip->SetActive(true);
+    tip->GetTransform().SetParent(&line->GetTransform(), true);
+    if (eng::LineRenderer* tipRenderer = tip->GetComponent<eng::LineRenderer>()) {
+        tipRenderer->SetColor(lineColor);
+        tipRenderer->SetPositionCount(0);
+        m_currentTip = tipRenderer;
+    }
+}
+
+void BoardManager::HideTip() {
+    if (eng::LineRenderer* tip = m_currentTip.Get())
+        tip->SetPositionCount(0);
 }
 
 void BoardManager::OnInputMove(eng::Vector2 pos) {
@@ -79,6 +93,7 @@ void BoardManager::OnInputMove(eng::Vector2 pos) {
     const eng::RaycastHit2D hit = eng::Physics2D::Raycast(m_lastTouchPos, dir, len, m_layerWall);
     if (hit.collider) {
         // the drawing keeps its last point: the finger must come back where a straight segment is clear
+        HideTip();
         if (eng::LineRenderer* warning = m_lineWarning.Get()) {
             warning->SetPositionCount(2);
             warning->SetPosition(0, {m_lastTouchPos.x, m_lastTouchPos.y, 0});
@@ -87,13 +102,18 @@ void BoardManager::OnInputMove(eng::Vector2 pos) {
         return;
     }
     HideWarning();
-    if (len < kPointSpacing)
-        return;
-    const int count = line->GetPositionCount();
-    line->SetPositionCount(count + 1);
-    line->SetPosition(count, {pos.x, pos.y, 0});
-    m_currentPath.push_back({pos.x, pos.y, 0});
-    m_lastTouchPos = pos;
+    if (len >= kPointSpacing) {
+        const int count = line->GetPositionCount();
+        line->SetPositionCount(count + 1);
+        line->SetPosition(count, {pos.x, pos.y, 0});
+        m_currentPath.push_back({pos.x, pos.y, 0});
+        m_lastTouchPos = pos;
+    }
+    if (eng::LineRenderer* tip = m_currentTip.Get()) {
+        tip->SetPositionCount(2);
+        tip->SetPosition(0, {m_lastTouchPos.x, m_lastTouchPos.y, 0});
+        tip->SetPosition(1, {pos.x, pos.y, 0});
+    }
 }
 
 void BoardManager::OnInputEnd(eng::Vector2 pos) {
@@ -121,6 +141,9 @@ void BoardManager::OnActiveToilet(PlayerType playerType, eng::Vector2 pos) {
         line->SetPosition(count, {pos.x, pos.y, 0});
     }
     GameController::UpdatePath(playerType, m_currentPath);
+    if (eng::LineRenderer* tip = m_currentTip.Get())
+        eng::Destroy(&tip->GetGameObject());
+    m_currentTip.Reset();
     m_currentLine.Reset();
     m_playerCounter += 1;
     if (m_playerCounter >= m_playerMax) {
@@ -131,10 +154,32 @@ void BoardManager::OnActiveToilet(PlayerType playerType, eng::Vector2 pos) {
 }
 
 void BoardManager::OnReset() {
-    if (eng::LineRenderer* line = m_currentLine.Get())
-        eng::Destroy(&line->GetGameObject());
+    if (eng::LineRenderer* line = m_currentLine.Get()) {
+        // a refused line says so: it flashes red and fades instead of vanishing without a sign
+        HideTip();
+        StartRoutine(FadeRefused(line));
+    }
     m_currentLine.Reset();
+    m_currentTip.Reset();
     HideWarning();
+}
+
+eng::Routine BoardManager::FadeRefused(eng::Ref<eng::LineRenderer> line) {
+    const eng::Color red = eng::Color::FromRgb(0xff3b30);
+    if (eng::LineRenderer* l = line.Get())
+        l->SetColor(red);
+    co_await eng::RealSeconds{kRefusedFlash};
+    // faded on real time: a stopped level still clears its refused line
+    const double start = eng::Time::UnscaledTime();
+    while (eng::LineRenderer* l = line.Get()) {
+        const float t = static_cast<float>(eng::Time::UnscaledTime() - start) / kRefusedFade;
+        if (t >= 1) {
+            eng::Destroy(&l->GetGameObject());
+            break;
+        }
+        l->SetColor({red.r, red.g, red.b, 1 - t});
+        co_await eng::NextFrame{};
+    }
 }
 
 void BoardManager::OnPlayerPee() {

@@ -22,6 +22,9 @@ public:
     static constexpr float kPointSpacing = 1.25f;
     static constexpr float kWinDelay = 1.5f;
     static constexpr float kLoseDelay = 1.4f;
+    /// A refused line shows red this long, then fades out over kRefusedFade seconds.
+    static constexpr float kRefusedFlash = 0.12f;
+    static constexpr float kRefusedFade = 0.4f;
 
     bool m_activeHint = false;
     float m_cameraZoom = 1;
@@ -38,6 +41,9 @@ public:
     eng::Vector2 m_lastTouchPos{};
     bool m_stop = false;
     eng::Ref<eng::GameObject> m_audioRun;
+    /// Display only: the stretch from the drawing's last point to the finger, so the line's end follows
+    /// the finger while the path keeps its points every 1.25 units.
+    eng::Ref<eng::LineRenderer> m_currentTip;
 
     void Awake() override;
     void Start() override;
@@ -69,6 +75,8 @@ private:
     eng::Routine WinSequence();
     eng::Routine FightSequence(eng::Vector2 pos);
     eng::Routine AccidentSequence();
+    eng::Routine FadeRefused(eng::Ref<eng::LineRenderer> line);
+    void HideTip();
     // what this component listens to, removed with it
     eng::Subscriptions m_subs;
 };

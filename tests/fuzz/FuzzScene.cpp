@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eng::AssetStore store(std::make_shared<eng::LayeredFileSource>(
         std::vector<std::shared_ptr<const eng::IFileSource>>{input, content}));
     eng::SceneSource source = eng::MakeSceneSource(store, "scenes/fuzz");
-    eng::ScenePrepared prepared = source.m_prepare([](float) {});
-    if (prepared.m_error.empty())
-        (void)source.m_build(prepared.m_payload);
+    eng::Result<std::any> prepared = source.m_prepare([](float) {});
+    if (prepared)
+        (void)source.m_build(*prepared);
     return 0;
 }

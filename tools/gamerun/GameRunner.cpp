@@ -2,14 +2,17 @@
 
 #include "game/core/MainController.hpp"
 #include "game/data/ConfigLoader.hpp"
+#include "game/data/MainModel.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LoadingScene.hpp"
+#include "game/ui/PopupManager.hpp"
 #include "game/ui/overlays/Overlays.hpp"
 
 #include "engine/core/Time.hpp"
 #include "engine/render/RenderSystem.hpp"
+#include "engine/ui/Selectable.hpp"
 #include "engine/ui/Ui.hpp"
 #include "platform/ads/AdsMediation.hpp"
 
@@ -21,8 +24,9 @@ namespace loo::tools {
 
 using OJson = nlohmann::ordered_json;
 
-GameScriptResult ParseGameScript(const std::string& text, const std::string& sourceName) {
-    GameScriptResult result;
+eng::Result<std::vector<GameCommand>> ParseGameScript(const std::string& text,
+                                                      const std::string& sourceName) {
+    std::vector<std::string> errors;
     // "tap" lines are ours; every other line goes to the pointer-script parser with its line number kept
     std::istringstream lines(text);
     std::string line, rest;
@@ -35,8 +39,8 @@ GameScriptResult ParseGameScript(const std::string& text, const std::string& sou
         std::string verb, name, extra;
         if ((in >> verb) && verb == "tap") {
             if (!(in >> name) || (in >> extra))
-                result.m_errors.push_back(sourceName + ":" + std::to_string(number) +
-                                          ": \"tap\" takes one object name");
+                errors.push_back(sourceName + ":" + std::to_string(number) +
+                                 ": \"tap\" takes one object name");
             else
                 taps.emplace_back(number, name);
             rest += "\n";
@@ -44,23 +48,27 @@ GameScriptResult ParseGameScript(const std::string& text, const std::string& sou
             rest += line + "\n";
         }
     }
-    PointerScriptResult pointer = ParsePointerScript(rest, sourceName);
-    result.m_errors.insert(result.m_errors.end(), pointer.m_errors.begin(), pointer.m_errors.end());
+    eng::Result<std::vector<PointerCommand>> pointer = ParsePointerScript(rest, sourceName);
+    if (!pointer)
+        errors.insert(errors.end(), pointer.Errors().begin(), pointer.Errors().end());
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    std::vector<GameCommand> commands;
     auto tap = [&](const std::pair<int, std::string>& t) {
         GameCommand c;
         c.m_pointer.m_line = t.first;
         c.m_tap = t.second;
-        result.m_commands.push_back(std::move(c));
+        commands.push_back(std::move(c));
     };
     std::size_t t = 0;
-    for (PointerCommand& c : pointer.m_commands) {
+    for (PointerCommand& c : *pointer) {
         for (; t < taps.size() && taps[t].first < c.m_line; ++t)
             tap(taps[t]);
-        result.m_commands.push_back(GameCommand{std::move(c), {}});
+        commands.push_back(GameCommand{std::move(c), {}});
     }
     for (; t < taps.size(); ++t)
         tap(taps[t]);
-    return result;
+    return commands;
 }
 
 const char* GameScreenName(GameScreen screen) {
@@ -159,7 +167,11 @@ void GameRunner::Frame() {
     m_app->Frame();
     if (GameScreen now = Screen(); now != m_screen) {
         m_screen = now;
-        Emit("Screen", {{"screen", GameScreenName(now)}});
+        Emit("Screen", WithProgress({{"screen", GameScreenName(now)}}));
+    }
+    if (std::vector<std::string> now = Popups(); now != m_popups) {
+        m_popups = std::move(now);
+        Emit("Popup", WithProgress({{"popups", m_popups}}));
     }
     TakeDueShots();
 }
@@ -178,45 +190,108 @@ void GameRunner::TakeDueShots() {
     }
 }
 
-bool GameRunner::Tap(const std::string& name) {
-    eng::World& world = m_app->GetWorld();
-    // a name may be used twice (the game screen's "next" under the win popup's): the one the pointer
-    // reaches is pressed, and only when none is reachable is the tap refused
-    std::vector<eng::Button*> buttons;
+namespace {
+/// The widgets the pointer could press: active, enabled and interactable.
+std::vector<eng::Selectable*> LiveWidgets(const eng::World& world, const std::string* name) {
+    std::vector<eng::Selectable*> out;
     world.ForEachObject(
         [&](eng::GameObject& go) {
-            if (go.GetName() == name)
-                if (auto* b = go.GetComponent<eng::Button>(); b && b->IsEnabled() && b->IsInteractable())
-                    buttons.push_back(b);
+            if (name && go.GetName() != *name)
+                return;
+            for (const auto& c : go.GetComponents())
+                if (auto* s = dynamic_cast<eng::Selectable*>(c.get());
+                    s && s->IsActiveAndEnabled() && s->IsInteractable())
+                    out.push_back(s);
         },
         false);
-    if (buttons.empty()) {
+    return out;
+}
+
+/// Where a press reaches `widget`, or why it does not: the press goes to the first press handler from the
+/// graphic hit at the centre of the widget's rect up its parents, as the UI input delivers it.
+bool Reaches(eng::World& world, const eng::Selectable& widget, eng::Vector2& at, std::string& coveredBy) {
+    auto* rect = widget.GetGameObject().GetComponent<eng::RectTransform>();
+    at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
+    const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
+    if (!hit) {
+        coveredBy = "nothing";
+        return false;
+    }
+    for (const eng::GameObject* go = &hit.m_graphic->GetGameObject(); go; go = go->GetParent())
+        for (const auto& c : go->GetComponents())
+            if (dynamic_cast<eng::IPointerPressHandler*>(c.get()) && c->IsActiveAndEnabled()) {
+                if (c.get() == &widget)
+                    return true;
+                coveredBy = go->GetName();
+                return false;
+            }
+    coveredBy = hit.m_graphic->GetGameObject().GetName();
+    return false;
+}
+} // namespace
+
+std::vector<GameRunner::Pressable> GameRunner::Pressables() const {
+    eng::World& world = m_app->GetWorld();
+    std::vector<Pressable> out;
+    std::string coveredBy;
+    for (eng::Selectable* widget : LiveWidgets(world, nullptr)) {
+        eng::Vector2 at;
+        if (Reaches(world, *widget, at, coveredBy))
+            out.push_back({widget, at});
+    }
+    return out;
+}
+
+std::vector<std::string> GameRunner::Popups() const {
+    std::vector<std::string> open;
+    const PopupManager* manager = m_app->GetWorld().FindObjectOfType<PopupManager>();
+    if (!manager)
+        return open;
+    // opening order, as the manager stacks them; a copy on its way out no longer counts
+    for (const eng::Ref<eng::GameObject>& copy : manager->m_prev)
+        for (const auto& [name, type] : eng::EnumNames<PopupType>::List())
+            if (copy && manager->GetPopup(type) == copy.Get())
+                open.emplace_back(name);
+    if (const eng::GameObject* cheat = manager->m_cheat.Get(); cheat && cheat->IsActiveInHierarchy())
+        open.emplace_back("Cheat");
+    return open;
+}
+
+OJson GameRunner::WithProgress(OJson line) const {
+    line["level"] = MainModel::gameInfo.level;
+    line["points"] = MainModel::currentPoint;
+    return line;
+}
+
+bool GameRunner::Tap(const std::string& name) {
+    eng::World& world = m_app->GetWorld();
+    const std::vector<eng::Selectable*> candidates = LiveWidgets(world, &name);
+    if (candidates.empty()) {
         Emit("TapRefused", {{"name", name}, {"reason", "no active button of that name"}});
         return false;
     }
-    std::string coveredBy;
-    for (eng::Button* button : buttons) {
-        auto* rect = button->GetGameObject().GetComponent<eng::RectTransform>();
-        const eng::Vector2 at = rect ? rect->GetScreenRect().Center() : eng::Vector2{};
-        const eng::UiHit hit = world.GetSystem<eng::UiInputSystem>().Raycast(at);
-        bool reaches = false;
-        for (const eng::GameObject* go = hit ? &hit.m_graphic->GetGameObject() : nullptr; go;
-             go = go->GetParent())
-            reaches = reaches || go == &button->GetGameObject();
-        if (!reaches) {
-            if (coveredBy.empty())
-                coveredBy = hit ? hit.m_graphic->GetGameObject().GetName() : std::string("nothing");
-            continue;
+    eng::Vector2 at;
+    std::string firstCover;
+    const eng::Selectable* pressed = nullptr;
+    for (const eng::Selectable* widget : candidates) {
+        std::string coveredBy;
+        if (Reaches(world, *widget, at, coveredBy)) {
+            pressed = widget;
+            break;
         }
-        Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
-        m_app->PointerDownScreen(at);
-        Frame();
-        m_app->PointerUpScreen(at);
-        Frame();
-        return true;
+        if (firstCover.empty())
+            firstCover = coveredBy;
     }
-    Emit("TapRefused", {{"name", name}, {"reason", "covered"}, {"by", coveredBy}});
-    return false;
+    if (!pressed) {
+        Emit("TapRefused", {{"name", name}, {"reason", "covered"}, {"by", firstCover}});
+        return false;
+    }
+    Emit("Tap", {{"name", name}, {"pos", OJson::array({at.x, at.y})}});
+    m_app->PointerDownScreen(at);
+    Frame();
+    m_app->PointerUpScreen(at);
+    Frame();
+    return true;
 }
 
 void GameRunner::Execute(const GameCommand& command) {

@@ -7,9 +7,15 @@
 // points are screen pixels (origin at the lower-left corner) and frames count from the game's first
 // frame; and one more command:
 //
-//   tap NAME        press the active button of that object name where it is drawn, through the real hit
-//                   testing: a button covered by something else (the fade's input blocker, a popup) is
-//                   not pressed, and the line {"event": "TapRefused", ...} says what covers it
+//   tap NAME        press the active button, toggle or text field of that object name where it is drawn,
+//                   through the real hit testing: a widget covered by something else (the fade's input
+//                   blocker, a popup) is not pressed, and the line {"event": "TapRefused", ...} says what
+//                   covers it. Where several widgets share the name (the game screen's skip and the win
+//                   popup's next are both "next"), the one the pointer reaches is pressed.
+//
+// Besides the hub events, the runner writes {"event": "Screen", "screen": ...} when the screen changes and
+// {"event": "Popup", "popups": [...]} when the popups on screen change (opening or open, in opening order;
+// "Cheat" for the developer panel); both carry the level being played and the player's points.
 //
 // After the script the game runs until the time given (--until, default 8 s of game time after the
 // start); `run S` at the end of a script stretches that to S seconds after the script.
@@ -26,6 +32,10 @@
 #include <string>
 #include <vector>
 
+namespace eng {
+class Selectable;
+}
+
 namespace loo::tools {
 
 struct GameCommand {
@@ -34,14 +44,8 @@ struct GameCommand {
     std::string m_tap;
 };
 
-struct [[nodiscard]] GameScriptResult {
-    std::vector<GameCommand> m_commands;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_errors.empty(); }
-};
-
-/// Parses a game script; errors name the source and the line.
-GameScriptResult ParseGameScript(const std::string& text, const std::string& sourceName);
+/// Parses a game script: its commands, or every error found, each naming the source and the line.
+eng::Result<std::vector<GameCommand>> ParseGameScript(const std::string& text, const std::string& sourceName);
 
 /// Which screen the game shows.
 enum class GameScreen { None, Loading, Damaged, Home, Game };
@@ -84,6 +88,17 @@ public:
     /// Runs frames until the condition holds or `maxFrames` ran; returns whether it held.
     bool RunUntil(const std::function<bool()>& condition, int maxFrames = 6000);
 
+    /// A widget the pointer can press now, and the point (screen pixels) where a press reaches it.
+    struct Pressable {
+        eng::Selectable* m_widget = nullptr;
+        eng::Vector2 m_at{};
+    };
+    /// Every active, interactable button, toggle and text field that a press at the centre of its rect
+    /// reaches now, in hierarchy order. Transient: the widgets may go at the next frame.
+    std::vector<Pressable> Pressables() const;
+    /// The popups on screen (see the "Popup" line).
+    std::vector<std::string> Popups() const;
+
     GameScreen Screen() const;
     /// The home screen is up, revealed and nothing blocks the pointer.
     bool HomeInteractive() const;
@@ -97,6 +112,8 @@ private:
     void Emit(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     void Execute(const GameCommand& command);
     void TakeDueShots();
+    /// `line` with the level and the points, as the "Screen" and "Popup" lines carry them.
+    nlohmann::ordered_json WithProgress(nlohmann::ordered_json line) const;
 
     std::function<void(const std::string&)> m_sink;
     std::unique_ptr<eng::HeadlessApp> m_app;
@@ -105,6 +122,7 @@ private:
     std::vector<std::function<void()>> m_unsubscribe;
     std::vector<GameShot> m_shots;
     GameScreen m_screen = GameScreen::None;
+    std::vector<std::string> m_popups;
     bool m_failed = false;
     bool m_homeReady = false;
     std::int64_t m_revealFrame = 0;

@@ -218,12 +218,13 @@ std::vector<TrapScript> Checker::ReadTraps() {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        PointerScriptResult script = ParsePointerScript(text.str(), file.filename().string());
+        eng::Result<std::vector<PointerCommand>> script =
+            ParsePointerScript(text.str(), file.filename().string());
         if (!in || !script.Ok()) {
-            Fail(in ? script.m_errors.front() : "cannot read " + file.string());
+            Fail(in ? script.Errors().front() : "cannot read " + file.string());
             continue;
         }
-        traps.push_back({file.stem().string().substr(m_prefix.size() + 1), std::move(script.m_commands)});
+        traps.push_back({file.stem().string().substr(m_prefix.size() + 1), script.TakeValue()});
     }
     return traps;
 }

@@ -59,8 +59,10 @@ eng::Result<std::vector<double>> CheckTrace(const std::vector<eng::Vector2>& pol
 
 } // namespace
 
-PointerScriptResult ParsePointerScript(const std::string& text, const std::string& sourceName) {
-    PointerScriptResult result;
+eng::Result<std::vector<PointerCommand>> ParsePointerScript(const std::string& text,
+                                                            const std::string& sourceName) {
+    std::vector<PointerCommand> commands;
+    std::vector<std::string> errors;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -73,7 +75,7 @@ PointerScriptResult ParsePointerScript(const std::string& text, const std::strin
         if (!(in >> verb))
             continue;
         auto fail = [&](const std::string& why) {
-            result.m_errors.push_back(sourceName + ":" + std::to_string(number) + ": " + why);
+            errors.push_back(sourceName + ":" + std::to_string(number) + ": " + why);
         };
         std::vector<float> args;
         if (!ReadNumbers(in, args)) {
@@ -146,9 +148,11 @@ PointerScriptResult ParsePointerScript(const std::string& text, const std::strin
             fail("unknown command \"" + verb + "\"");
         }
         if (ok)
-            result.m_commands.push_back(std::move(c));
+            commands.push_back(std::move(c));
     }
-    return result;
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    return commands;
 }
 
 eng::Result<std::vector<eng::Vector2>> TracePoints(const std::vector<eng::Vector2>& polyline, float speed,

@@ -50,14 +50,10 @@ struct PointerCommand {
     int m_line = 0;
 };
 
-struct [[nodiscard]] PointerScriptResult {
-    std::vector<PointerCommand> m_commands;
-    std::vector<std::string> m_errors;
-    bool Ok() const { return m_errors.empty(); }
-};
-
-/// Parses a script; every error names the source and the line ("bug.txt:3: ...").
-PointerScriptResult ParsePointerScript(const std::string& text, const std::string& sourceName);
+/// Parses a script: its commands, or every error found, each naming the source and the line
+/// ("bug.txt:3: ...").
+eng::Result<std::vector<PointerCommand>> ParsePointerScript(const std::string& text,
+                                                            const std::string& sourceName);
 
 /// The pointer positions, one a frame, of tracing a polyline at `speed` units per second with frames of
 /// `step` seconds: the first point, then points along the segments, then exactly the last point. Fails,

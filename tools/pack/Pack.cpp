@@ -37,19 +37,6 @@ private:
     mutable std::set<std::string> m_read;
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 } // namespace
 
 eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> content,
@@ -63,13 +50,11 @@ eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> c
     if (content->Exists(sceneFile)) {
         // building the scene's objects loads everything it refers to, and reports every error of it
         eng::SceneSource source = eng::MakeSceneSource(store, sceneName);
-        eng::ScenePrepared prepared = source.m_prepare([](float) {});
-        if (!prepared.m_error.empty()) {
-            errors = SplitLines(prepared.m_error);
-        } else {
-            eng::SceneBuilt built = source.m_build(prepared.m_payload);
-            errors = SplitLines(built.m_error);
-        }
+        eng::Result<std::any> prepared = source.m_prepare([](float) {});
+        if (!prepared)
+            errors = prepared.Errors();
+        else
+            errors = source.m_build(*prepared).Errors();
         pack.m_scene = sceneFile;
         if (content->Exists(std::string(kCatalogue) + ".json")) {
             eng::Result<const eng::GameObject*> catalogue = store.LoadTemplate(kCatalogue);

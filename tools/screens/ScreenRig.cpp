@@ -31,10 +31,7 @@ eng::Status CreateRunServices(eng::AssetStore& store) {
 }
 
 eng::Status LoadMainScene(eng::AssetStore& store, const std::string& sceneName) {
-    std::string error = eng::SceneManager::LoadScene(eng::MakeSceneSource(store, sceneName));
-    if (!error.empty())
-        return eng::Fail(error);
-    return eng::Success();
+    return eng::SceneManager::LoadScene(eng::MakeSceneSource(store, sceneName));
 }
 
 } // namespace loo::tools

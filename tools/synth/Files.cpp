@@ -10,20 +10,20 @@ namespace synth {
 
 namespace {
 
-FileResult WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+eng::Status WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     // Renamed into place so that a build interrupted mid-write never finds a short file looking up to date.
     std::filesystem::path temp = path;
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
-            return {temp.string() + ": cannot create the file"};
+            return eng::Fail(temp.string() + ": cannot create the file");
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
-            return {temp.string() + ": writing the file failed"};
+            return eng::Fail(temp.string() + ": writing the file failed");
         }
     }
     std::error_code ec;
@@ -31,76 +31,68 @@ FileResult WriteBytes(const std::filesystem::path& path, const std::vector<std::
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temp, ignored);
-        return {path.string() + ": cannot move the rendered file into place: " + ec.message()};
+        return eng::Fail(path.string() + ": cannot move the rendered file into place: " + ec.message());
     }
-    return {};
+    return eng::Success();
 }
 
 } // namespace
 
-FileResult RenderFile(const std::filesystem::path& recipe, const std::filesystem::path& wav,
-                      const RenderOptions& options) {
-    RecipeResult parsed = LoadRecipe(recipe);
+eng::Status RenderFile(const std::filesystem::path& recipe, const std::filesystem::path& wav,
+                       const RenderOptions& options) {
+    eng::Result<Recipe> parsed = LoadRecipe(recipe);
     if (!parsed)
-        return {parsed.Message()};
-    const RenderedClip clip = Render(*parsed.m_recipe, options);
+        return eng::Fail(parsed.ErrorText());
+    const RenderedClip clip = Render(*parsed, options);
     return WriteBytes(wav, eng::WriteWav(clip.m_pcm));
 }
 
-RecipeList ListRecipes(const std::filesystem::path& dir) {
-    RecipeList list;
+eng::Result<std::vector<std::filesystem::path>> ListRecipes(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
-    if (ec) {
-        list.m_error = dir.string() + ": cannot list the folder: " + ec.message();
-        return list;
-    }
+    if (ec)
+        return eng::Fail(dir.string() + ": cannot list the folder: " + ec.message());
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
         const std::filesystem::directory_entry& entry = *it;
         std::error_code typeError;
         if (entry.path().extension() == ".json" && entry.is_regular_file(typeError))
-            list.m_files.push_back(entry.path());
+            files.push_back(entry.path());
     }
-    if (ec) {
-        list.m_error = dir.string() + ": listing the folder failed: " + ec.message();
-        list.m_files.clear();
-        return list;
-    }
-    std::sort(list.m_files.begin(), list.m_files.end());
-    return list;
+    if (ec)
+        return eng::Fail(dir.string() + ": listing the folder failed: " + ec.message());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-BatchResult RenderDirectory(const std::filesystem::path& recipeDir, const std::filesystem::path& outDir,
-                            const RenderOptions& options) {
-    BatchResult batch;
-    RecipeList recipes = ListRecipes(recipeDir);
-    if (!recipes) {
-        batch.m_errors.push_back(recipes.m_error);
-        return batch;
-    }
-    if (recipes.m_files.empty()) {
-        batch.m_errors.push_back(recipeDir.string() + ": no recipes (*.json) in the folder");
-        return batch;
-    }
+eng::Result<std::vector<std::filesystem::path>> RenderDirectory(const std::filesystem::path& recipeDir,
+                                                                const std::filesystem::path& outDir,
+                                                                const RenderOptions& options) {
+    eng::Result<std::vector<std::filesystem::path>> recipes = ListRecipes(recipeDir);
+    if (!recipes)
+        return recipes.AsFailure();
+    if (recipes->empty())
+        return eng::Fail(recipeDir.string() + ": no recipes (*.json) in the folder");
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
-    if (ec) {
-        batch.m_errors.push_back(outDir.string() + ": cannot create the folder: " + ec.message());
-        return batch;
-    }
-    for (const std::filesystem::path& recipe : recipes.m_files) {
+    if (ec)
+        return eng::Fail(outDir.string() + ": cannot create the folder: " + ec.message());
+    std::vector<std::filesystem::path> written;
+    std::vector<std::string> errors;
+    for (const std::filesystem::path& recipe : *recipes) {
         // The clip is named after its recipe, whose name comes from a folder listing: no separators.
         std::filesystem::path wav = outDir / recipe.stem();
         wav += ".wav";
-        FileResult written = RenderFile(recipe, wav, options);
-        if (written)
-            batch.m_written.push_back(wav);
+        if (eng::Status rendered = RenderFile(recipe, wav, options); rendered)
+            written.push_back(wav);
         else
-            batch.m_errors.push_back(written.m_error);
+            errors.push_back(rendered.ErrorText());
     }
-    return batch;
+    if (!errors.empty())
+        return eng::Fail(std::move(errors));
+    return written;
 }
 
 } // namespace synth

@@ -73,21 +73,11 @@ bool IsNoise(Wave wave) {
     return wave == Wave::Noise || wave == Wave::Pink || wave == Wave::Brown;
 }
 
-std::string RecipeResult::Message() const {
-    std::string out;
-    for (const std::string& e : m_errors) {
-        if (!out.empty())
-            out += '\n';
-        out += e;
-    }
-    return out;
-}
-
 class RecipeReader : eng::JsonReader {
 public:
     explicit RecipeReader(std::string_view source) : JsonReader(std::string(source)) {}
 
-    RecipeResult Run(std::string_view text) {
+    eng::Result<Recipe> Run(std::string_view text) {
         std::optional<Json> doc = Parse(text);
         if (!doc)
             return Finish();
@@ -97,12 +87,10 @@ public:
     }
 
 private:
-    RecipeResult Finish() {
-        RecipeResult r;
-        if (!HasErrors())
-            r.m_recipe = std::move(m_recipe);
-        r.m_errors = TakeErrors();
-        return r;
+    eng::Result<Recipe> Finish() {
+        if (HasErrors())
+            return TakeFailure();
+        return std::move(m_recipe);
     }
 
     // ---- small readers: each reports at the value's own path and says whether the value was usable ----
@@ -553,31 +541,22 @@ private:
     bool m_layerFailed = false;
 };
 
-RecipeResult ParseRecipe(std::string_view jsonText, std::string_view sourceName) {
+eng::Result<Recipe> ParseRecipe(std::string_view jsonText, std::string_view sourceName) {
     return RecipeReader(sourceName).Run(jsonText);
 }
 
-RecipeResult LoadRecipe(const std::filesystem::path& file) {
+eng::Result<Recipe> LoadRecipe(const std::filesystem::path& file) {
     const std::string name = file.string();
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        RecipeResult r;
-        r.m_errors.push_back(name + ": cannot read the file: " + ec.message());
-        return r;
-    }
-    if (size > kMaxRecipeBytes) {
-        RecipeResult r;
-        r.m_errors.push_back(name + ": " + std::to_string(size) + " bytes is too big for a recipe");
-        return r;
-    }
+    if (ec)
+        return eng::Fail(name + ": cannot read the file: " + ec.message());
+    if (size > kMaxRecipeBytes)
+        return eng::Fail(name + ": " + std::to_string(size) + " bytes is too big for a recipe");
     std::string text(static_cast<std::size_t>(size), '\0');
     std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        RecipeResult r;
-        r.m_errors.push_back(name + ": reading the file failed");
-        return r;
-    }
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        return eng::Fail(name + ": reading the file failed");
     return ParseRecipe(text, name);
 }
 

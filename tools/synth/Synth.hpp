@@ -159,20 +159,11 @@ struct Recipe {
     double m_length = 0;
 };
 
-/// The recipe, or every fault found ("source: /json/pointer: message").
-struct [[nodiscard]] RecipeResult {
-    std::optional<Recipe> m_recipe;
-    std::vector<std::string> m_errors;
-
-    explicit operator bool() const { return m_recipe.has_value(); }
-    /// The faults, one per line.
-    std::string Message() const;
-};
-
-/// Parses and checks a recipe. `sourceName` (usually the file's path) prefixes every error. Never throws.
-[[nodiscard]] RecipeResult ParseRecipe(std::string_view jsonText, std::string_view sourceName);
-/// Reads and parses a recipe file; an unreadable file is an error result like a malformed one.
-[[nodiscard]] RecipeResult LoadRecipe(const std::filesystem::path& file);
+/// Parses and checks a recipe: the recipe, or every fault found ("source: /json/pointer: message").
+/// `sourceName` (usually the file's path) prefixes every error. Never throws.
+eng::Result<Recipe> ParseRecipe(std::string_view jsonText, std::string_view sourceName);
+/// Reads and parses a recipe file; an unreadable file fails like a malformed one.
+eng::Result<Recipe> LoadRecipe(const std::filesystem::path& file);
 
 struct RenderOptions {
     /// kMinSampleRate to kMaxSampleRate; anything else is a programmer error.
@@ -191,39 +182,19 @@ std::size_t FrameCount(const Recipe& recipe, int sampleRate);
 /// Renders a checked recipe. Deterministic: the same recipe and rate always give the same samples.
 RenderedClip Render(const Recipe& recipe, const RenderOptions& options = {});
 
-/// Outcome of work on files; `m_error` names the file and the cause.
-struct [[nodiscard]] FileResult {
-    std::string m_error;
-
-    explicit operator bool() const { return m_error.empty(); }
-};
-
-/// Renders one recipe file to a WAVE file. The output is written beside its final name and renamed into
-/// place, so a failed run never leaves a partial file under that name.
-[[nodiscard]] FileResult RenderFile(const std::filesystem::path& recipe, const std::filesystem::path& wav,
-                                    const RenderOptions& options = {});
-
-struct [[nodiscard]] BatchResult {
-    std::vector<std::filesystem::path> m_written;
-    /// One entry per failed recipe (each may hold several lines) or per problem with the folders.
-    std::vector<std::string> m_errors;
-
-    explicit operator bool() const { return m_errors.empty(); }
-};
-
-struct [[nodiscard]] RecipeList {
-    std::vector<std::filesystem::path> m_files;
-    std::string m_error;
-
-    explicit operator bool() const { return m_error.empty(); }
-};
+/// Renders one recipe file to a WAVE file; an error names the file and the cause. The output is written
+/// beside its final name and renamed into place, so a failed run never leaves a partial file under that
+/// name.
+eng::Status RenderFile(const std::filesystem::path& recipe, const std::filesystem::path& wav,
+                       const RenderOptions& options = {});
 
 /// The recipes of a folder: its regular "*.json" files, not recursing, sorted by name.
-[[nodiscard]] RecipeList ListRecipes(const std::filesystem::path& dir);
-/// Renders every recipe of `recipeDir` to `outDir/<name>.wav`, creating `outDir` if needed. Goes on past a
-/// bad recipe so one run reports them all.
-[[nodiscard]] BatchResult RenderDirectory(const std::filesystem::path& recipeDir,
-                                          const std::filesystem::path& outDir,
-                                          const RenderOptions& options = {});
+eng::Result<std::vector<std::filesystem::path>> ListRecipes(const std::filesystem::path& dir);
+/// Renders every recipe of `recipeDir` to `outDir/<name>.wav`, creating `outDir` if needed, and gives the
+/// files written. Goes on past a bad recipe so one run reports them all: then it fails with one error per
+/// failed recipe (each may hold several lines), and the good recipes' clips stay written.
+eng::Result<std::vector<std::filesystem::path>> RenderDirectory(const std::filesystem::path& recipeDir,
+                                                                const std::filesystem::path& outDir,
+                                                                const RenderOptions& options = {});
 
 } // namespace synth

@@ -55,18 +55,18 @@ int main(int argc, char** argv) {
         return Usage("expected two paths");
 
     if (all) {
-        synth::BatchResult batch = synth::RenderDirectory(paths[0], paths[1], options);
-        for (const std::string& e : batch.m_errors)
+        const auto written = synth::RenderDirectory(paths[0], paths[1], options);
+        for (const std::string& e : written.Errors())
             std::fprintf(stderr, "%s\n", e.c_str());
-        if (!batch)
+        if (!written)
             return 1;
-        std::printf("looline-synth: %zu clips written to %s\n", batch.m_written.size(),
+        std::printf("looline-synth: %zu clips written to %s\n", written->size(),
                     std::string(paths[1]).c_str());
         return 0;
     }
-    synth::FileResult written = synth::RenderFile(paths[0], paths[1], options);
+    const eng::Status written = synth::RenderFile(paths[0], paths[1], options);
     if (!written) {
-        std::fprintf(stderr, "%s\n", written.m_error.c_str());
+        std::fprintf(stderr, "%s\n", written.ErrorText().c_str());
         return 1;
     }
     return 0;

@@ -103,7 +103,7 @@ TEST(SceneFiles, LoadAtOnceOnTheFrameThread) {
     RegisterTestTypes();
     AssetStore store{std::filesystem::path(FixtureRoot())};
     World world;
-    std::string error = SceneManager::LoadScene(MakeSceneSource(store, "scenes/town"));
-    EXPECT_EQ(error, "");
+    const Status loaded = SceneManager::LoadScene(MakeSceneSource(store, "scenes/town"));
+    EXPECT_TRUE(loaded) << loaded.ErrorText();
     EXPECT_NE(world.FindByName("Hud"), nullptr);
 }

@@ -12,20 +12,19 @@ namespace {
 SceneSource MakeSource(const std::string& name, std::atomic<bool>* gate = nullptr, std::string error = {}) {
     SceneSource s;
     s.m_name = name;
-    s.m_prepare = [gate, error](const std::function<void(float)>& progress) {
+    s.m_prepare = [gate, error](const std::function<void(float)>& progress) -> Result<std::any> {
         progress(0.5f);
         while (gate && !gate->load())
             std::this_thread::yield();
-        ScenePrepared p;
-        p.m_payload = std::string("payload");
-        p.m_error = error;
-        return p;
+        if (!error.empty())
+            return Fail(error);
+        return std::any(std::string("payload"));
     };
-    s.m_build = [name](std::any& payload) {
-        SceneBuilt b;
+    s.m_build = [name](std::any& payload) -> Result<SceneRoots> {
         EXPECT_EQ(std::any_cast<std::string>(payload), "payload");
-        b.m_roots.push_back(std::make_unique<GameObject>(name + "-root"));
-        return b;
+        SceneRoots roots;
+        roots.push_back(std::make_unique<GameObject>(name + "-root"));
+        return roots;
     };
     return s;
 }

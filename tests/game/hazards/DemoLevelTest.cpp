@@ -66,8 +66,8 @@ TEST_P(DemoLevel, EndsTheWayItsRoutesSay) {
         outcome = player->PlaySolution();
     } else {
         auto script = tools::ParsePointerScript(c.script, c.name);
-        ASSERT_TRUE(script.Ok()) << script.m_errors.front();
-        outcome = player->Run(script.m_commands);
+        ASSERT_TRUE(script.Ok()) << script.ErrorText();
+        outcome = player->Run(*script);
     }
     EXPECT_EQ(outcome.m_result, c.result) << outcome.m_reason;
     EXPECT_EQ(outcome.m_reason, c.reason);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace {
@@ -75,6 +76,39 @@ protected:
         store.SetString("unlock-skins", "1,2,3,4");
         ASSERT_TRUE(store.Flush().Ok());
         eng::Prefs::Close();
+    }
+
+    /// The commands of a game script of content/scripts/game.
+    static std::vector<loo::tools::GameCommand> Script(const std::string& name) {
+        const std::string file = std::string(LOO_GAME_SCRIPTS) + "/" + name;
+        std::ifstream in(file);
+        auto script = loo::tools::ParseGameScript(std::string(std::istreambuf_iterator<char>(in), {}), file);
+        EXPECT_TRUE(in.good() || in.eof()) << file;
+        EXPECT_TRUE(script.Ok()) << script.ErrorText();
+        if (!script)
+            return {};
+        EXPECT_FALSE(script->empty()) << file;
+        return script.TakeValue();
+    }
+    /// The first line from `from` on for which `match` holds, or -1.
+    static int Find(const std::vector<Json>& lines, const std::function<bool(const Json&)>& match,
+                    int from = 0) {
+        for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
+            if (match(lines[static_cast<std::size_t>(i)]))
+                return i;
+        return -1;
+    }
+    static std::function<bool(const Json&)> ScreenOf(const std::string& screen, int level) {
+        return [=](const Json& l) {
+            return l.value("event", "") == "Screen" && l.value("screen", "") == screen &&
+                   l.value("level", -1) == level;
+        };
+    }
+    static std::function<bool(const Json&)> PopupsAre(const Json& popups) {
+        return [=](const Json& l) { return l.value("event", "") == "Popup" && l["popups"] == popups; };
+    }
+    static std::function<bool(const Json&)> Event(const std::string& name) {
+        return [=](const Json& l) { return l.value("event", "") == name; };
     }
 
     std::filesystem::path m_dir;
@@ -165,15 +199,79 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
     }
 }
 
+TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {
+    loo::tools::GameRunOptions options;
+    options.m_commands = Script("tutorial-win-next.txt");
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    const int home = Find(lines, ScreenOf("home", 0));
+    const int play =
+        Find(lines, [](const Json& l) { return l.value("event", "") == "Tap" && l["name"] == "play"; });
+    const int game = Find(lines, ScreenOf("game", 0), play);
+    ASSERT_GE(home, 0);
+    ASSERT_GT(play, home);
+    ASSERT_GT(game, play);
+    const int win = Find(lines, Event("Win"), game);
+    ASSERT_GT(win, game);
+    // the tutorial's one point is counted before the popup shows it
+    const int popup = Find(lines, PopupsAre({"Win"}), win);
+    ASSERT_GT(popup, 0);
+    EXPECT_EQ(lines[static_cast<std::size_t>(popup)]["level"], 0);
+    EXPECT_EQ(lines[static_cast<std::size_t>(popup)]["points"], 1);
+    const int next =
+        Find(lines, [](const Json& l) { return l.value("event", "") == "Tap" && l["name"] == "next"; });
+    ASSERT_GT(next, popup)
+        << "the win popup's next was pressed, not the covered skip button of the same name";
+    EXPECT_GT(Find(lines, PopupsAre(Json::array()), next), next) << "the win popup closes";
+    const int level1 = Find(lines, ScreenOf("game", 1), next);
+    ASSERT_GT(level1, next);
+    EXPECT_EQ(lines[static_cast<std::size_t>(level1)]["points"], 1);
+    EXPECT_EQ(Find(lines, Event("TapRefused")), -1);
+    EXPECT_EQ(lines.back()["outcome"], "game");
+    EXPECT_EQ(lines.back()["mapLevel"], 0) << "next stored the tutorial as completed";
+}
+
+TEST_F(GameRun, AFightLosesTheLevelAndTheLosePopupsHomeButtonGoesHome) {
+    loo::tools::GameRunOptions options;
+    options.m_commands = Script("fight-lose-home.txt");
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    const int level2 = Find(lines, ScreenOf("game", 2));
+    ASSERT_GE(level2, 0) << "levels 0 and 1 were won on the way";
+    EXPECT_EQ(lines[static_cast<std::size_t>(level2)]["points"], 2);
+    const int fight = Find(lines, Event("PlayerFight"), level2);
+    const int lose = Find(lines, Event("Lose"), level2);
+    ASSERT_GT(fight, level2);
+    ASSERT_GT(lose, fight);
+    EXPECT_EQ(Find(lines, Event("Win"), level2), -1);
+    const int popup = Find(lines, PopupsAre({"Lose"}), lose);
+    ASSERT_GT(popup, lose);
+    EXPECT_EQ(lines[static_cast<std::size_t>(popup)]["level"], 2);
+    EXPECT_EQ(lines[static_cast<std::size_t>(popup)]["points"], 2) << "a loss takes no point away";
+    const int home = Find(lines, ScreenOf("home", 2), popup);
+    ASSERT_GT(home, popup);
+    EXPECT_GT(Find(lines, PopupsAre(Json::array()), popup), popup);
+    EXPECT_EQ(Find(lines, Event("TapRefused")), -1);
+    EXPECT_EQ(lines.back()["outcome"], "home");
+    EXPECT_EQ(lines.back()["mapLevel"], 1) << "the lost level is not stored as completed";
+}
+
 TEST(GameScript, TapLinesKeepTheirPlaceAmongThePointerCommands) {
-    auto script =
-        loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\ntap\n", "s.txt");
-    ASSERT_EQ(script.m_errors.size(), 1u);
-    EXPECT_EQ(script.m_errors[0], "s.txt:4: \"tap\" takes one object name");
-    ASSERT_EQ(script.m_commands.size(), 3u);
-    EXPECT_EQ(script.m_commands[0].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Wait);
-    EXPECT_EQ(script.m_commands[1].m_tap, "play");
-    EXPECT_EQ(script.m_commands[2].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Down);
+    auto script = loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\n", "s.txt");
+    ASSERT_TRUE(script.Ok()) << script.ErrorText();
+    ASSERT_EQ(script->size(), 3u);
+    EXPECT_EQ((*script)[0].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Wait);
+    EXPECT_EQ((*script)[1].m_tap, "play");
+    EXPECT_EQ((*script)[1].m_pointer.m_line, 2);
+    EXPECT_EQ((*script)[2].m_pointer.m_kind, loo::tools::PointerCommand::Kind::Down);
+}
+
+TEST(GameScript, ReportsItsOwnErrorsBeforeThePointerScriptsWithTheirLines) {
+    auto script = loo::tools::ParseGameScript("wait 3\ndown 1\ntap play\ntap\n", "s.txt");
+    ASSERT_FALSE(script.Ok());
+    ASSERT_EQ(script.Errors().size(), 2u);
+    EXPECT_EQ(script.Errors()[0], "s.txt:4: \"tap\" takes one object name");
+    EXPECT_EQ(script.Errors()[1], "s.txt:2: \"down\" takes a point: X Y");
 }
 
 } // namespace

@@ -34,14 +34,13 @@ TEST(PointerScript, RefusesAsksThatWouldRunForHoursOrOverflowWithTheLineAndTheLi
     };
     for (const Case& c : cases) {
         const auto script = ParsePointerScript(c.line, "bug.txt");
-        ASSERT_EQ(script.m_errors.size(), 1u) << c.line;
-        EXPECT_THAT(script.m_errors.front(), HasSubstr(c.message)) << c.line;
-        EXPECT_TRUE(script.m_commands.empty()) << c.line;
+        ASSERT_EQ(script.Errors().size(), 1u) << c.line;
+        EXPECT_THAT(script.Errors().front(), HasSubstr(c.message)) << c.line;
     }
     // the limits themselves are allowed
     const auto edge = ParsePointerScript("wait 36000\nat 36000\nrun 600\ntrace 1000 0 -5 0 5\n", "ok.txt");
-    EXPECT_TRUE(edge.Ok()) << edge.m_errors.front();
-    EXPECT_EQ(edge.m_commands.size(), 4u);
+    ASSERT_TRUE(edge.Ok()) << edge.ErrorText();
+    EXPECT_EQ(edge->size(), 4u);
 }
 
 TEST(PointerScript, ATraceThatCannotAdvanceOrWouldNeverEndFailsBeforeMakingAPoint) {

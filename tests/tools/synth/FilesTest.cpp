@@ -35,14 +35,14 @@ TEST_F(SynthFiles, RendersEveryGoodRecipeAndNamesEveryBadOne) {
     Write("broken.json", R"({"layers": [{"wave": "sqare", "tone": {"frequency": 600, "duration": 0.05}}]})");
     Write("notes.txt", "not a recipe, and not read");
 
-    synth::BatchResult batch = synth::RenderDirectory(m_dir / "recipes", m_dir / "out" / "sounds");
-    EXPECT_FALSE(batch);
-    ASSERT_EQ(batch.m_errors.size(), 1u);
-    EXPECT_THAT(batch.m_errors[0], HasSubstr("broken.json: /layers/0/wave: unknown wave \"sqare\""));
-    ASSERT_EQ(batch.m_written.size(), 1u);
-    EXPECT_EQ(batch.m_written[0], m_dir / "out" / "sounds" / "pop.wav");
+    const auto batch = synth::RenderDirectory(m_dir / "recipes", m_dir / "out" / "sounds");
+    ASSERT_FALSE(batch);
+    ASSERT_EQ(batch.Errors().size(), 1u);
+    EXPECT_THAT(batch.Errors()[0], HasSubstr("broken.json: /layers/0/wave: unknown wave \"sqare\""));
 
-    std::ifstream in(batch.m_written[0], std::ios::binary);
+    // the good recipe's clip is written all the same
+    std::ifstream in(m_dir / "out" / "sounds" / "pop.wav", std::ios::binary);
+    ASSERT_TRUE(in);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     // Read back with the game's own loader: what the build writes is what the game accepts.
@@ -61,10 +61,10 @@ TEST_F(SynthFiles, RendersEveryGoodRecipeAndNamesEveryBadOne) {
 }
 
 TEST_F(SynthFiles, ReportsAMissingRecipeFolder) {
-    synth::BatchResult batch = synth::RenderDirectory(m_dir / "nowhere", m_dir / "out");
-    EXPECT_FALSE(batch);
-    ASSERT_EQ(batch.m_errors.size(), 1u);
-    EXPECT_THAT(batch.m_errors[0], HasSubstr("nowhere: cannot list the folder"));
+    const auto batch = synth::RenderDirectory(m_dir / "nowhere", m_dir / "out");
+    ASSERT_FALSE(batch);
+    ASSERT_EQ(batch.Errors().size(), 1u);
+    EXPECT_THAT(batch.Errors()[0], HasSubstr("nowhere: cannot list the folder"));
 }
 
 } // namespace

@@ -102,27 +102,26 @@ const BadRecipe kBad[] = {
 
 TEST(SynthRecipe, ReportsTheFileAndTheJsonPathOfABadValue) {
     for (const BadRecipe& bad : kBad) {
-        synth::RecipeResult r = ParseRecipe(bad.m_json, "content/sounds/run.json");
+        const eng::Result<synth::Recipe> r = ParseRecipe(bad.m_json, "content/sounds/run.json");
         ASSERT_FALSE(r) << bad.m_name;
-        ASSERT_FALSE(r.m_errors.empty()) << bad.m_name;
         std::string expected = bad.m_message;
         if (expected.ends_with("...")) {
             expected.resize(expected.size() - 3);
-            EXPECT_TRUE(r.m_errors.front().starts_with(expected)) << bad.m_name << ": " << r.Message();
+            EXPECT_TRUE(r.Errors().front().starts_with(expected)) << bad.m_name << ": " << r.ErrorText();
         } else {
-            EXPECT_EQ(r.m_errors.front(), expected) << bad.m_name << ": " << r.Message();
+            EXPECT_EQ(r.Errors().front(), expected) << bad.m_name << ": " << r.ErrorText();
         }
     }
 }
 
 TEST(SynthRecipe, ReportsEveryFaultOfADocumentInOnePass) {
-    synth::RecipeResult r = ParseRecipe(
+    const eng::Result<synth::Recipe> r = ParseRecipe(
         R"({"layers": [{"wave": "sqare", "notes": ["C5 1"]}, {"wave": "sine", "gain": -1, "notes": ["X 1"]}]})",
         "a.json");
     ASSERT_FALSE(r);
-    EXPECT_THAT(r.Message(), HasSubstr("a.json: /layers/0/wave: unknown wave"));
-    EXPECT_THAT(r.Message(), HasSubstr("a.json: /layers/1/gain: must be at least 0, not -1"));
-    EXPECT_THAT(r.Message(), HasSubstr("a.json: /layers/1/notes/0: unknown note \"X\""));
+    EXPECT_THAT(r.ErrorText(), HasSubstr("a.json: /layers/0/wave: unknown wave"));
+    EXPECT_THAT(r.ErrorText(), HasSubstr("a.json: /layers/1/gain: must be at least 0, not -1"));
+    EXPECT_THAT(r.ErrorText(), HasSubstr("a.json: /layers/1/notes/0: unknown note \"X\""));
 }
 
 TEST(SynthRecipe, NeverThrowsOrCrashesOnMalformedInput) {
@@ -141,10 +140,11 @@ TEST(SynthRecipe, NeverThrowsOrCrashesOnMalformedInput) {
         R"({"layers": [{"wave": "sine", "notes": [{"note": "", "beats": 1}, ["C5"], [], {}]}]})",
         deep};
     for (const std::string& text : inputs) {
-        synth::RecipeResult r;
-        EXPECT_NO_THROW(r = ParseRecipe(text, "bad.json")) << text.substr(0, 60);
-        EXPECT_FALSE(r) << text.substr(0, 60);
-        EXPECT_THAT(r.Message(), HasSubstr("bad.json: ")) << text.substr(0, 60);
+        EXPECT_NO_THROW({
+            const eng::Result<synth::Recipe> r = ParseRecipe(text, "bad.json");
+            EXPECT_FALSE(r) << text.substr(0, 60);
+            EXPECT_THAT(r.ErrorText(), HasSubstr("bad.json: ")) << text.substr(0, 60);
+        }) << text.substr(0, 60);
     }
 }
 
@@ -197,9 +197,9 @@ TEST(SynthRecipe, AClipLastsUntilItsLastReleaseAndALoopUntilItsLastNote) {
 }
 
 TEST(SynthRecipe, LoadNamesAFileThatCannotBeRead) {
-    synth::RecipeResult r = synth::LoadRecipe("/nonexistent/folder/missing.json");
+    const eng::Result<synth::Recipe> r = synth::LoadRecipe("/nonexistent/folder/missing.json");
     ASSERT_FALSE(r);
-    EXPECT_THAT(r.Message(), HasSubstr("/nonexistent/folder/missing.json: cannot read the file"));
+    EXPECT_THAT(r.ErrorText(), HasSubstr("/nonexistent/folder/missing.json: cannot read the file"));
 }
 
 } // namespace

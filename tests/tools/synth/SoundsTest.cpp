@@ -11,14 +11,14 @@
 namespace {
 
 TEST(GameSounds, EveryRecipeRendersCleanly) {
-    synth::RecipeList list = synth::ListRecipes(LOO_SOUNDS_DIR);
-    ASSERT_TRUE(list) << list.m_error;
-    ASSERT_FALSE(list.m_files.empty()) << "no recipes in " << LOO_SOUNDS_DIR;
-    for (const std::filesystem::path& file : list.m_files) {
+    const auto list = synth::ListRecipes(LOO_SOUNDS_DIR);
+    ASSERT_TRUE(list) << list.ErrorText();
+    ASSERT_FALSE(list->empty()) << "no recipes in " << LOO_SOUNDS_DIR;
+    for (const std::filesystem::path& file : *list) {
         const std::string name = file.stem().string();
-        synth::RecipeResult recipe = synth::LoadRecipe(file);
-        ASSERT_TRUE(recipe) << recipe.Message();
-        const synth::RenderedClip clip = synth::Render(*recipe.m_recipe);
+        const eng::Result<synth::Recipe> recipe = synth::LoadRecipe(file);
+        ASSERT_TRUE(recipe) << recipe.ErrorText();
+        const synth::RenderedClip clip = synth::Render(*recipe);
         const std::vector<std::int16_t>& s = clip.m_pcm.m_samples;
 
         // The mix must not lean on the soft clipper: that would be distortion, only quieter.
@@ -29,7 +29,7 @@ TEST(GameSounds, EveryRecipeRendersCleanly) {
         EXPECT_LT(peak, 32767) << name;
         EXPECT_GT(peak, 3000) << name << " is nearly silent";
 
-        if (recipe.m_recipe->m_loop) {
+        if (recipe->m_loop) {
             const synth::test::Seam seam = synth::test::MeasureSeam(s);
             EXPECT_TRUE(seam.IsSmooth()) << name << ": step " << seam.m_step << " bend " << seam.m_bend
                                          << " nearby " << seam.m_nearbyStep << "/" << seam.m_nearbyBend;

@@ -14,9 +14,9 @@ namespace synth::test {
 
 /// Parses a recipe that the test expects to be good, failing the test with the messages otherwise.
 inline Recipe MustParse(const std::string& json, const std::string& name = "test.json") {
-    RecipeResult r = ParseRecipe(json, name);
-    EXPECT_TRUE(r) << r.Message();
-    return r ? *r.m_recipe : Recipe{};
+    eng::Result<Recipe> r = ParseRecipe(json, name);
+    EXPECT_TRUE(r) << r.ErrorText();
+    return r ? r.TakeValue() : Recipe{};
 }
 
 /// How a loop's seam compares with the music playing on either side of it.
