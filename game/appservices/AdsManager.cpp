@@ -43,12 +43,12 @@ void RunOnce(GameCallback& slot) {
 } // namespace
 
 std::string AdsManager::AppKey() const {
-    switch (s_platform) {
-    case AdsPlatform::IOS:
+    switch (plat::AppFacts::GetPlatform()) {
+    case plat::Platform::IOS:
         return m_iOSAppKey;
-    case AdsPlatform::Android:
+    case plat::Platform::Android:
         return m_androidAppKey.empty() ? std::string(build::kAdsAppKey) : m_androidAppKey;
-    case AdsPlatform::Other:
+    case plat::Platform::Desktop:
         break;
     }
     return {};

@@ -18,6 +18,7 @@
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 #include <functional>
 #include <optional>
@@ -29,10 +30,6 @@ struct AdImpression;
 } // namespace plat
 
 namespace loo {
-
-/// The phone system the game runs on, for the few steps that differ (the iOS mute and watchdogs, the
-/// application key). Desktop builds stand in for the Android phone.
-enum class AdsPlatform { Android, IOS, Other };
 
 class AdsManager : public eng::Component {
     LOO_COMPONENT(AdsManager, eng::Component)
@@ -46,8 +43,6 @@ public:
     static constexpr double kLongestLoadRetrySeconds = 64;
 
     static inline eng::Ref<AdsManager> Instance;
-    /// Which system's branches run; tests switch it.
-    static inline AdsPlatform s_platform = AdsPlatform::Android;
     /// Set by the app-open ads component: called on a return to the foreground, it answers whether it
     /// takes the resume (its resume switch is on) and then shows its ad if one is available. Without it,
     /// a resume goes through the interstitial gate with the place "resume".
@@ -63,7 +58,7 @@ public:
     bool m_resumeFromAds = false;
     bool m_bannerReady = false;
 
-    /// The key for the platform the game runs on; "" on a platform without ads.
+    /// The key for the platform the game runs on; "" on any other (the desktop).
     std::string AppKey() const;
 
     /// Shows an interstitial when the gate allows it and runs doAction when it has closed or failed;
@@ -115,7 +110,9 @@ public:
     }
 
 private:
-    static bool OnIOS() { return s_platform == AdsPlatform::IOS; }
+    /// The system the application runs on decides the few steps that differ (the iOS mutes and
+    /// watchdogs, the key); a tester simulates a phone through the settings.
+    static bool OnIOS() { return plat::AppFacts::IsIOS(); }
     void Init();
     /// Ends a rewarded request without its reward: drops doAction and runs the caller's noReward.
     void DropReward();

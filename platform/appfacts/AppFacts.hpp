@@ -2,13 +2,26 @@
 // Facts the phone platform reports about the application and its screen: the identifier under which the
 // application is installed, the screen's safe area and refresh rate, the platform's name. On this machine
 // the application sets the identifier at start (the build setting, or a tester's --app-id) and a tester
-// may simulate a cut-out at the left edge (settings.json, "screen"). Frame thread.
+// may simulate a cut-out at the left edge (settings.json, "screen") or a phone system (settings.json,
+// "platform"), so that the steps which differ on a phone (the store page, the iOS mutes and watchdogs)
+// can be watched and tested here. Frame thread.
 
 #include "engine/core/Math.hpp"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat {
+
+/// The system the game believes it runs on. This machine is the desktop; Android and iOS are simulated.
+enum class Platform { Desktop, Android, IOS };
+
+/// "desktop", "android", "ios": the names the settings file and the log use.
+const char* PlatformName(Platform platform);
+/// The platform of `name` (one of the names above, exactly); nullopt for any other text.
+std::optional<Platform> PlatformFromName(std::string_view name);
 
 class AppFacts {
 public:
@@ -25,13 +38,30 @@ public:
 
     /// The display's current refresh rate in hertz (60 when nothing reported one).
     static int RefreshRate();
-    static const char* PlatformName() { return "desktop"; }
+
+    /// The system the game runs on: the desktop unless a tester simulates a phone.
+    static Platform GetPlatform() { return s_platform; }
+    static bool IsAndroid() { return s_platform == Platform::Android; }
+    static bool IsIOS() { return s_platform == Platform::IOS; }
+    static const char* PlatformName() { return plat::PlatformName(s_platform); }
+    static void SetSimulatedPlatform(Platform platform) { s_platform = platform; }
+
+    /// Asks the system to open `url`. No phone system is here to take it, so it is written to the log,
+    /// or handed to the opener a test or a tool installed. Nothing is ever run for it: a URL must never
+    /// become a command.
+    static void OpenUrl(const std::string& url);
+    /// Replaces what OpenUrl does; an empty function restores the log line.
+    static void SetUrlOpener(std::function<void(const std::string&)> opener) {
+        s_urlOpener = std::move(opener);
+    }
 
     AppFacts() = delete;
 
 private:
     static inline std::string s_identifier;
     static inline int s_leftInset = 0;
+    static inline Platform s_platform = Platform::Desktop;
+    static inline std::function<void(const std::string&)> s_urlOpener;
 };
 
 } // namespace plat

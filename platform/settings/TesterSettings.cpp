@@ -74,13 +74,96 @@ bool ReadAds(eng::JsonReader& reader, const nlohmann::json& j, AdsSettings& out)
     return ok;
 }
 
+bool Latency(eng::JsonReader& reader, const nlohmann::json& j, const char* key, double& out) {
+    return reader.OptionalNumber(j, key, eng::JsonRange::From(0, TesterSettings::kMaxLatencySeconds), out);
+}
+
+bool Flag(eng::JsonReader& reader, const nlohmann::json& j, const char* key, bool& out) {
+    return reader.Optional(j, key, [&](const nlohmann::json& v) { return reader.Bool(v, out); });
+}
+
+void ReadPlatform(eng::JsonReader& reader, const nlohmann::json& doc, PlatformSettings& out) {
+    reader.Optional(doc, "platform", [&](const nlohmann::json& j) {
+        if (!reader.IsObject(j))
+            return false;
+        reader.CheckKeys(j, {"simulate"});
+        return reader.Optional(j, "simulate", [&](const nlohmann::json& v) {
+            std::string name;
+            if (!reader.String(v, name))
+                return false;
+            std::optional<Platform> platform = PlatformFromName(name);
+            if (!platform) {
+                reader.Fail("expected \"desktop\", \"android\" or \"ios\", not " + eng::JsonDescribe(v));
+                return false;
+            }
+            out.m_simulate = *platform;
+            return true;
+        });
+    });
+}
+
+void ReadAppOpen(eng::JsonReader& reader, const nlohmann::json& doc, AppOpenSettings& out) {
+    reader.Optional(doc, "appOpen", [&](const nlohmann::json& j) {
+        if (!reader.IsObject(j))
+            return false;
+        reader.CheckKeys(j, {"tiers", "showFails"});
+        reader.Optional(j, "tiers", [&](const nlohmann::json& tiers) {
+            if (!reader.IsArray(tiers))
+                return false;
+            // one entry per ad unit: a shorter or longer list is a tester's mistake, not a wish
+            if (tiers.size() != AppOpenSettings::kTiers) {
+                reader.Fail("expected 3 tiers, not " + std::to_string(tiers.size()));
+                return false;
+            }
+            bool ok = true;
+            for (std::size_t i = 0; i < tiers.size(); ++i) {
+                eng::JsonReader::At at(reader, i);
+                const nlohmann::json& tier = tiers[i];
+                if (!reader.IsObject(tier)) {
+                    ok = false;
+                    continue;
+                }
+                reader.CheckKeys(tier, {"fill", "latency"});
+                ok = reader.OptionalNumber(tier, "fill", eng::JsonRange::From(0, 1), out.m_tiers[i].m_fill) &&
+                     ok;
+                ok = Latency(reader, tier, "latency", out.m_tiers[i].m_latencySeconds) && ok;
+            }
+            return ok;
+        });
+        return Flag(reader, j, "showFails", out.m_showFails);
+    });
+}
+
+void ReadConsent(eng::JsonReader& reader, const nlohmann::json& doc, ConsentSettings& out) {
+    reader.Optional(doc, "consent", [&](const nlohmann::json& j) {
+        if (!reader.IsObject(j))
+            return false;
+        reader.CheckKeys(j, {"required", "updateFails", "formFails"});
+        bool ok = Flag(reader, j, "required", out.m_required);
+        ok = Flag(reader, j, "updateFails", out.m_updateFails) && ok;
+        return Flag(reader, j, "formFails", out.m_formFails) && ok;
+    });
+}
+
+void ReadStore(eng::JsonReader& reader, const nlohmann::json& doc, StoreSettings& out) {
+    reader.Optional(doc, "store", [&](const nlohmann::json& j) {
+        if (!reader.IsObject(j))
+            return false;
+        reader.CheckKeys(j, {"updateAvailable", "checkFails", "reviewFails", "latency"});
+        bool ok = Flag(reader, j, "updateAvailable", out.m_updateAvailable);
+        ok = Flag(reader, j, "checkFails", out.m_checkFails) && ok;
+        ok = Flag(reader, j, "reviewFails", out.m_reviewFails) && ok;
+        return Latency(reader, j, "latency", out.m_latencySeconds) && ok;
+    });
+}
+
 } // namespace
 
 eng::Status TesterSettings::Read(std::string_view text, const std::string& source, TesterSettings& out) {
     eng::JsonReader reader(source);
     std::optional<nlohmann::json> doc = reader.Parse(text);
     if (doc && reader.IsObject(*doc)) {
-        reader.CheckKeys(*doc, {"network", "screen", "ads"});
+        reader.CheckKeys(*doc, {"network", "screen", "platform", "appOpen", "consent", "store", "ads"});
         reader.Optional(*doc, "ads", [&](const nlohmann::json& j) { return ReadAds(reader, j, out.m_ads); });
         reader.Optional(*doc, "network", [&](const nlohmann::json& j) {
             if (!reader.IsObject(j))
@@ -102,6 +185,10 @@ eng::Status TesterSettings::Read(std::string_view text, const std::string& sourc
                 return true;
             });
         });
+        ReadPlatform(reader, *doc, out.m_platform);
+        ReadAppOpen(reader, *doc, out.m_appOpen);
+        ReadConsent(reader, *doc, out.m_consent);
+        ReadStore(reader, *doc, out.m_store);
     }
     if (reader.HasErrors())
         return eng::Fail(reader.TakeErrors());
@@ -168,6 +255,9 @@ void TesterSettings::Apply() const {
         Reachability::Set(std::make_unique<FixedReachability>(false));
     }
     AppFacts::SetSimulatedLeftInset(m_screen.m_safeAreaLeft);
+    if (m_platform.m_simulate != Platform::Desktop)
+        eng::Log::Info("settings: the game runs as on ", PlatformName(m_platform.m_simulate));
+    AppFacts::SetSimulatedPlatform(m_platform.m_simulate);
 }
 
 } // namespace plat

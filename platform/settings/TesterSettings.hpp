@@ -12,6 +12,29 @@
 //       "safeAreaLeft": 0          // pixels of the screen's left edge taken by a simulated cut-out,
 //                                  // 0 to 2000; the safe area starts there
 //     },
+//     "platform": {
+//       "simulate": "desktop"      // "android" or "ios": the game takes that phone's branches (the
+//                                  // store page, the mutes and watchdogs around ads)
+//     },
+//     "appOpen": {                 // the app-open ads service
+//       "tiers": [                 // the three ad units, tried in this order: the chance that a load
+//         {"fill": 0.6, "latency": 1.5},  // brings an ad (0 to 1) and the seconds it takes (0 to 30)
+//         {"fill": 0.8, "latency": 1.0},
+//         {"fill": 1.0, "latency": 0.5}
+//       ],
+//       "showFails": false         // true: a loaded ad fails to open full screen
+//     },
+//     "consent": {                 // the consent form in front of app-open ads
+//       "required": true,          // false: the player's region needs no consent; no form is shown
+//       "updateFails": false,      // true: the consent information cannot be fetched
+//       "formFails": false         // true: the form cannot be shown
+//     },
+//     "store": {                   // the app store's review and update services
+//       "updateAvailable": false,  // true: the store says a newer version exists
+//       "checkFails": false,       // true: the update check fails
+//       "reviewFails": false,      // true: the review request fails
+//       "latency": 0.5             // seconds each store request takes, 0 to 30
+//     },
 //     "ads": {                     // the ads mediation service (banner, interstitial, rewarded video)
 //       "service": "local",        // "none": a build without ads; nothing is ever ready or shown
 //       "fill": 1.0,               // chance from 0 to 1 that a load brings an advertisement
@@ -37,6 +60,8 @@
 // error. A damaged file is reported with every fault ("settings.json: /network/forceOffline: expected
 // true or false") and the defaults apply to the values that could not be read.
 
+#include "platform/appfacts/AppFacts.hpp"
+
 #include "engine/core/Result.hpp"
 
 #include <filesystem>
@@ -52,6 +77,36 @@ struct NetworkSettings {
 struct ScreenSettings {
     /// Simulated unsafe margin at the left edge, in screen pixels.
     int m_safeAreaLeft = 0;
+};
+
+struct PlatformSettings {
+    Platform m_simulate = Platform::Desktop;
+};
+
+/// One app-open ad unit as the simulated service fills it.
+struct AppOpenTierSettings {
+    /// Chance from 0 to 1 that a load brings an ad.
+    double m_fill = 1.0;
+    double m_latencySeconds = 1.0;
+};
+
+struct AppOpenSettings {
+    static constexpr int kTiers = 3;
+    AppOpenTierSettings m_tiers[kTiers] = {{0.6, 1.5}, {0.8, 1.0}, {1.0, 0.5}};
+    bool m_showFails = false;
+};
+
+struct ConsentSettings {
+    bool m_required = true;
+    bool m_updateFails = false;
+    bool m_formFails = false;
+};
+
+struct StoreSettings {
+    bool m_updateAvailable = false;
+    bool m_checkFails = false;
+    bool m_reviewFails = false;
+    double m_latencySeconds = 0.5;
 };
 
 /// The local ads mediation stand-in (platform/ads/LocalAdsMediation.hpp).
@@ -84,9 +139,14 @@ struct AdsSettings {
 struct TesterSettings {
     static constexpr const char* kFileName = "settings.json";
     static constexpr int kMaxSafeAreaLeft = 2000;
+    static constexpr double kMaxLatencySeconds = 30.0;
 
     NetworkSettings m_network;
     ScreenSettings m_screen;
+    PlatformSettings m_platform;
+    AppOpenSettings m_appOpen;
+    ConsentSettings m_consent;
+    StoreSettings m_store;
     AdsSettings m_ads;
 
     /// The settings of `text`; `source` names the file in errors. Fails with every fault found.
@@ -96,9 +156,10 @@ struct TesterSettings {
     /// As Load, but a damaged file is logged (every fault) and the values that could be read apply, the
     /// rest keep their defaults: a tester's typo must not keep the game from starting.
     static TesterSettings LoadOrDefaults(const std::filesystem::path& dataDir);
-    /// Hands every section to its stand-in: a forced offline replaces the reachability, the simulated
-    /// inset goes to the application facts. The ads section is read by the game's start, which builds
-    /// the mediation from it.
+    /// Hands the sections that change a process-wide fact to their stand-in: a forced offline replaces
+    /// the reachability, the simulated inset and platform go to the application facts. The app-open,
+    /// consent and store sections are read by their services when the game creates them; the ads section
+    /// by the game's start, which builds the mediation from it.
     void Apply() const;
 
 private:

@@ -27,6 +27,35 @@ TEST(TesterSettings, ReadsEverySectionAndDefaultsWhatIsLeftOut) {
     EXPECT_EQ(none->m_screen.m_safeAreaLeft, 0);
 }
 
+TEST(TesterSettings, ReadsThePhoneServicesSections) {
+    auto all = plat::TesterSettings::Parse(R"({
+        "platform": {"simulate": "ios"},
+        "appOpen": {"tiers": [{"fill": 0}, {"fill": 0.25, "latency": 2}, {"latency": 0}], "showFails": true},
+        "consent": {"required": false, "updateFails": true, "formFails": true},
+        "store": {"updateAvailable": true, "checkFails": true, "reviewFails": true, "latency": 0}})",
+                                           "settings.json");
+    ASSERT_TRUE(all) << all.ErrorText();
+    EXPECT_EQ(all->m_platform.m_simulate, plat::Platform::IOS);
+    const plat::AppOpenSettings& ads = all->m_appOpen;
+    EXPECT_EQ(ads.m_tiers[0].m_fill, 0.0);
+    EXPECT_EQ(ads.m_tiers[0].m_latencySeconds, plat::AppOpenSettings{}.m_tiers[0].m_latencySeconds)
+        << "what a tier leaves out keeps its default";
+    EXPECT_EQ(ads.m_tiers[1].m_fill, 0.25);
+    EXPECT_EQ(ads.m_tiers[1].m_latencySeconds, 2.0);
+    EXPECT_EQ(ads.m_tiers[2].m_latencySeconds, 0.0);
+    EXPECT_TRUE(ads.m_showFails);
+    EXPECT_FALSE(all->m_consent.m_required);
+    EXPECT_TRUE(all->m_consent.m_updateFails && all->m_consent.m_formFails);
+    EXPECT_TRUE(all->m_store.m_updateAvailable && all->m_store.m_checkFails && all->m_store.m_reviewFails);
+    EXPECT_EQ(all->m_store.m_latencySeconds, 0.0);
+
+    auto none = plat::TesterSettings::Parse("{}", "settings.json");
+    ASSERT_TRUE(none) << none.ErrorText();
+    EXPECT_EQ(none->m_platform.m_simulate, plat::Platform::Desktop) << "the game reports the desktop";
+    EXPECT_TRUE(none->m_consent.m_required);
+    EXPECT_FALSE(none->m_store.m_updateAvailable);
+}
+
 TEST(TesterSettings, RefusesBadFilesNamingThePlace) {
     struct Case {
         const char* m_text;
@@ -43,6 +72,15 @@ TEST(TesterSettings, RefusesBadFilesNamingThePlace) {
         {R"([1])", "settings.json"},
         {R"({"network": {}, "network": {}})", "network"},
         {"{", "settings.json"},
+        {R"({"platform": {"simulate": "Android"}})", "/platform/simulate: expected \"desktop\""},
+        {R"({"platform": {"simulate": 1}})", "/platform/simulate"},
+        {R"({"appOpen": {"tiers": [{}, {}]}})", "/appOpen/tiers: expected 3 tiers, not 2"},
+        {R"({"appOpen": {"tiers": [{}, {"fill": 1.5}, {}]}})", "/appOpen/tiers/1/fill"},
+        {R"({"appOpen": {"tiers": [{}, {}, {"latency": -1}]}})", "/appOpen/tiers/2/latency"},
+        {R"({"appOpen": {"tiers": [{}, {}, {"fil": 1}]}})", "/appOpen/tiers/2/fil"},
+        {R"({"consent": {"required": "no"}})", "/consent/required"},
+        {R"({"store": {"latency": 31}})", "/store/latency"},
+        {R"({"store": {"update": true}})", "/store/update"},
     };
     for (const Case& c : cases) {
         auto r = plat::TesterSettings::Parse(c.m_text, "settings.json");
@@ -63,6 +101,7 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
         plat::Reachability::Set(nullptr);
         plat::AppFacts::SetSimulatedLeftInset(0);
+        plat::AppFacts::SetSimulatedPlatform(plat::Platform::Desktop);
     }
     void Write(const std::string& text) { std::ofstream(m_dir / "settings.json") << text; }
     std::filesystem::path m_dir;
@@ -88,6 +127,22 @@ TEST_F(SettingsFolder, AppliedSettingsForceOfflineAndInsetTheSafeArea) {
     EXPECT_FALSE(plat::Reachability::IsReachable());
     eng::Screen::SetSize(1080, 1920);
     EXPECT_EQ(plat::AppFacts::SafeArea(), (eng::Rect{88, 0, 992, 1920}));
+}
+
+TEST_F(SettingsFolder, AppliedSettingsSimulateThePhoneSystem) {
+    EXPECT_STREQ(plat::AppFacts::PlatformName(), "desktop");
+    Write(R"({"platform": {"simulate": "android"}})");
+    plat::TesterSettings::LoadOrDefaults(m_dir).Apply();
+    EXPECT_TRUE(plat::AppFacts::IsAndroid());
+    EXPECT_FALSE(plat::AppFacts::IsIOS());
+    EXPECT_STREQ(plat::AppFacts::PlatformName(), "android");
+}
+
+TEST(AppFacts, PlatformNamesReadBackAndNothingElseIsOne) {
+    for (plat::Platform p : {plat::Platform::Desktop, plat::Platform::Android, plat::Platform::IOS})
+        EXPECT_EQ(plat::PlatformFromName(plat::PlatformName(p)), p);
+    for (const char* other : {"", "Desktop", "android ", "windows"})
+        EXPECT_EQ(plat::PlatformFromName(other), std::nullopt) << other;
 }
 
 TEST(AppFacts, TheInsetNeverTakesMoreThanTheScreen) {

@@ -1,7 +1,7 @@
 #pragma once
 // A clean game state per test: a fresh preference store in a temporary directory with the player data
-// loaded from it (all defaults), empty hubs, remote values at their built-in defaults, and in-memory
-// analytics.
+// loaded from it (all defaults), empty hubs, remote values at their built-in defaults, in-memory
+// analytics, and the desktop platform again afterwards.
 
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
@@ -11,6 +11,7 @@
 
 #include "engine/prefs/Prefs.hpp"
 #include "platform/analytics/Analytics.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ protected:
         loo::MainController::ClearAll();
         loo::SystemController::ClearAll();
         loo::MainModel::CloseStore();
+        // a test that simulated a phone must not leave the next one on it
+        plat::AppFacts::SetSimulatedPlatform(plat::Platform::Desktop);
+        plat::AppFacts::SetUrlOpener(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }

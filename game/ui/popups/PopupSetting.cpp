@@ -7,6 +7,7 @@
 #include "game/ui/popups/PopupCommon.hpp"
 
 #include "engine/core/Log.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 namespace loo {
 
@@ -52,13 +53,12 @@ void PopupSetting::RateUsOnclick() {
         review->Rate();
         return;
     }
-    if (!s_isAndroid || !s_isAndroid())
+    if (!plat::AppFacts::IsAndroid())
         return;
-    const std::string url = std::string(kStorePagePrefix) + build::kApplicationId;
-    if (s_openUrl)
-        s_openUrl(url);
-    else
-        eng::Log::Info("settings: the store page ", url, " would open here");
+    // the page of the package the platform says is installed, which a tester's --app-id may change
+    const std::string& installed = plat::AppFacts::Identifier();
+    plat::AppFacts::OpenUrl(kStorePagePrefix +
+                            (installed.empty() ? std::string(build::kApplicationId) : installed));
 }
 
 } // namespace loo

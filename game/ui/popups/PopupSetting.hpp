@@ -1,13 +1,11 @@
 #pragma once
 // The settings dialog: music and sound switches (stored by the sound manager), a vibration switch that
 // stores nothing, rate us, and close. Rate us starts the store's review flow the first time; once it has
-// been started, on Android it opens the game's store page instead.
+// been started, on Android it opens the game's store page instead (plat::AppFacts says which system the
+// game runs on and opens the URL).
 
 #include "engine/core/GameObject.hpp"
 #include "engine/ui/Selectable.hpp"
-
-#include <functional>
-#include <string>
 
 namespace loo {
 
@@ -19,11 +17,6 @@ public:
     eng::Ref<eng::Toggle> m_music;
     eng::Ref<eng::Toggle> m_sound;
     eng::Ref<eng::Toggle> m_vibration;
-
-    /// Whether the game runs on Android, and how the system opens a URL: the platform layer sets them; by
-    /// default the game is not on Android and a URL is only written to the log.
-    static inline std::function<bool()> s_isAndroid;
-    static inline std::function<void(const std::string&)> s_openUrl;
 
     void Start() override;
     void CloseOnclick();

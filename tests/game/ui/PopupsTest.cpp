@@ -14,6 +14,7 @@
 #include "game/ui/popups/PopupSkin.hpp"
 
 #include "platform/ads/AdsMediation.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 namespace {
 
@@ -259,8 +260,8 @@ TEST_F(Popups, TheSettingsShowTheStoredSwitchesAndStoreAChange) {
 TEST_F(Popups, RateUsStartsTheReviewOnceAndClosesTheSettings) {
     world->CreateGameObject("review")->AddComponent<loo::InAppReviewManager>();
     std::vector<std::string> urls;
-    loo::PopupSetting::s_isAndroid = [] { return true; };
-    loo::PopupSetting::s_openUrl = [&](const std::string& url) { urls.push_back(url); };
+    plat::AppFacts::SetSimulatedPlatform(plat::Platform::Android);
+    plat::AppFacts::SetUrlOpener([&](const std::string& url) { urls.push_back(url); });
     eng::GameObject* settings = Open("setting");
     ButtonAt(settings, "panel/rate")->Click();
     EXPECT_TRUE(loo::InAppReviewManager::instance->rated());
@@ -268,8 +269,21 @@ TEST_F(Popups, RateUsStartsTheReviewOnceAndClosesTheSettings) {
     ButtonAt(settings, "panel/rate")->Click();
     EXPECT_EQ(urls, std::vector<std::string>{"market://details?id=com.looline.game"});
     EXPECT_EQ(closed, (std::vector<PopupType>{PopupType::Setting, PopupType::Setting}));
-    loo::PopupSetting::s_isAndroid = nullptr;
-    loo::PopupSetting::s_openUrl = nullptr;
+}
+
+TEST_F(Popups, RateUsAfterTheReviewOpensTheStorePageOnlyOnAndroid) {
+    world->CreateGameObject("review")->AddComponent<loo::InAppReviewManager>();
+    loo::InAppReviewManager::instance->Rate();
+    std::vector<std::string> urls;
+    plat::AppFacts::SetUrlOpener([&](const std::string& url) { urls.push_back(url); });
+    plat::AppFacts::SetIdentifier("org.example.tester");
+    for (plat::Platform platform : {plat::Platform::Desktop, plat::Platform::IOS, plat::Platform::Android}) {
+        plat::AppFacts::SetSimulatedPlatform(platform);
+        ButtonAt(Open("setting"), "panel/rate")->Click();
+    }
+    EXPECT_EQ(urls, std::vector<std::string>{"market://details?id=org.example.tester"})
+        << "the installed package's page, and only on Android";
+    plat::AppFacts::SetIdentifier("");
 }
 
 TEST_F(Popups, DecliningTheUpdateClearsTheFlagWithoutTheSpinner) {
