@@ -409,7 +409,8 @@ void LocalAdsMediation::Impression(Format format) {
         record.m_revenue = m_settings.m_rewardedRevenue;
         break;
     }
-    record.m_instanceName = std::string(kNetwork) + "-" + record.m_adUnit;
+    // the analytics take the instance for the advertisement's format
+    record.m_instanceName = record.m_adUnit;
     Notifications().impressionReady.Raise(std::optional<AdImpression>(std::move(record)));
 }
 
@@ -545,8 +546,9 @@ void LocalAdsMediation::BuildView(eng::GameObject& root) {
     eng::GameObject* hero = Child(*card, "product", {{0.5f, 1}, {0.5f, 1}, {0, -310}, {420, 420}});
     Sprite(*hero, art.m_product);
     Sprite(*Child(*hero, "sparkle", Fill(-60)), art.m_sparkle);
-    eng::Text* headline = Label(*Child(*card, "headline", {{0, 1}, {1, 1}, {0, -700}, {-80, 140}}), art,
-                                "Sparkle Rinse", 110, kOrange);
+    eng::Text* headline = Label(*Child(*card, "headline", {{0, 1}, {1, 1}, {0, -610}, {-80, 120}}), art,
+                                "Sparkle Rinse", 92, kOrange);
+    headline->SetWrap(false);
     headline->SetOutlineColor(kOrangeDark);
     headline->SetOutlineWidth(5);
     Label(*Child(*card, "copy", {{0, 1}, {1, 1}, {0, -770}, {-140, 160}}), art,
@@ -560,10 +562,11 @@ void LocalAdsMediation::BuildView(eng::GameObject& root) {
     p.m_interstitialCount = Label(*Child(*badge, "text", Fill()), art, "", 56, kWhite);
     p.m_interstitialBadge = badge;
     eng::GameObject* close = Child(*inter, kInterstitialClose, {{1, 1}, {1, 1}, {-110, -110}, {130, 130}});
-    Outline(*Panel(*close, kWhite, 65, true), kInk, 7);
-    Sprite(*Child(*close, "icon", Fill(30)), art.m_close);
+    // the game's close cross is white: it sits on the ink of the countdown it replaces
+    Outline(*Panel(*close, kInk, 65, true), kWhite, 7);
+    Sprite(*Child(*close, "icon", Fill(34)), art.m_close);
     if (!art.m_close)
-        Label(*Child(*close, "text", Fill()), art, "X", 64, kInk);
+        Label(*Child(*close, "text", Fill()), art, "X", 64, kWhite);
     hook(*close);
     p.m_interstitialClose = close;
     p.m_interstitial = inter;
