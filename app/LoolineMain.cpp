@@ -65,9 +65,8 @@ int main(int argc, char** argv) {
     eng::WindowAppOptions window;
     window.m_window.m_title = "Loo Line";
     std::vector<std::string> rest;
-    std::string error;
-    if (!eng::ParseWindowAppArgs(args, window, rest, error)) {
-        std::fprintf(stderr, "looline: %s\n", error.c_str());
+    if (const eng::Status parsed = eng::ParseWindowAppArgs(args, window, rest); !parsed) {
+        std::fprintf(stderr, "looline: %s\n", parsed.ErrorText().c_str());
         return 2;
     }
     loo::GameStartOptions start;
@@ -120,8 +119,8 @@ int main(int argc, char** argv) {
             app.RequestQuit();
     };
     eng::WindowApp app(window);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "looline: %s\n", error.c_str());
+    if (const eng::Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "looline: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     ProgressLog progress;

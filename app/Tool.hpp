@@ -2,6 +2,7 @@
 // Shared set-up of the looline-tool subcommands.
 
 #include "engine/assets/Assets.hpp"
+#include "engine/core/Result.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -18,9 +19,9 @@ struct ToolContext {
 };
 
 /// Registers everything, opens the content and a preference store (in `dataDir`, or a fresh temporary
-/// folder that is removed at exit) and loads the player's data from it. Returns false with a message on
-/// failure.
-bool OpenToolContext(ToolContext& context, std::string& error);
+/// folder that is removed at exit) and loads the player's data from it. Fails with a message when it
+/// cannot.
+eng::Status OpenToolContext(ToolContext& context);
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args);
 int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args);

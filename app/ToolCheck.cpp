@@ -144,8 +144,8 @@ double CpuSeconds(int who) {
 /// Runs `check(i)` for every i below `count` in `jobs` worker processes; gives the JSON lines they sent,
 /// or an error when a worker died. Each worker takes the next unchecked level from a counter they share, so
 /// one slow level does not hold back the levels dealt after it.
-bool RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
-                const std::function<Json(int)>& check, std::map<int, Json>& results, std::string& error) {
+eng::Status RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
+                       const std::function<Json(int)>& check, std::map<int, Json>& results) {
     std::fflush(stdout);
     std::fflush(stderr);
     struct Worker {
@@ -153,24 +153,18 @@ bool RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
         FILE* m_from = nullptr;
     };
     void* shared = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        error = "cannot share the level counter with the workers";
-        return false;
-    }
+    if (shared == MAP_FAILED)
+        return eng::Fail("cannot share the level counter with the workers");
     int* next = static_cast<int*>(shared);
     *next = 0;
     std::vector<Worker> workers;
     for (int w = 0; w < jobs; ++w) {
         int fds[2];
-        if (pipe(fds) != 0) {
-            error = "cannot make a pipe for a worker";
-            return false;
-        }
+        if (pipe(fds) != 0)
+            return eng::Fail("cannot make a pipe for a worker");
         const pid_t pid = fork();
-        if (pid < 0) {
-            error = "cannot start a worker process";
-            return false;
-        }
+        if (pid < 0)
+            return eng::Fail("cannot start a worker process");
         if (pid == 0) {
             close(fds[0]);
             FILE* to = fdopen(fds[1], "w");
@@ -187,7 +181,7 @@ bool RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
         close(fds[1]);
         workers.push_back({pid, fdopen(fds[0], "r")});
     }
-    bool ok = true;
+    std::string error;
     for (Worker& worker : workers) {
         std::string line;
         int c = 0;
@@ -199,7 +193,6 @@ bool RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
             Json j = Json::parse(line, nullptr, false);
             if (j.is_discarded() || !j.contains("index")) {
                 error = "a worker sent a line that is not a report";
-                ok = false;
             } else {
                 const int index = j["index"].get<int>();
                 results[index] = std::move(j);
@@ -211,11 +204,12 @@ bool RunWorkers(int count, int jobs, const std::function<void(int)>& begin,
         waitpid(worker.m_pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             error = "a worker process died";
-            ok = false;
         }
     }
     munmap(shared, sizeof(int));
-    return ok;
+    if (!error.empty())
+        return eng::Fail(error);
+    return eng::Success();
 }
 
 } // namespace
@@ -280,15 +274,14 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
             return badValue();
         ++i;
     }
-    std::string error;
     int count = static_cast<int>(templates.size());
     if (templates.empty()) {
-        auto probe = LevelPlayer::Create(*context.m_store, error);
+        auto probe = LevelPlayer::Create(*context.m_store);
         if (!probe) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", probe.ErrorText().c_str());
             return 1;
         }
-        count = probe->Stage().LevelCount();
+        count = (*probe)->Stage().LevelCount();
     }
     if (count == 0) {
         std::fputs("check-levels: the level catalogue is empty\n", stderr);
@@ -306,7 +299,7 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
 
     const auto start = std::chrono::steady_clock::now();
     std::map<int, Json> results;
-    const bool ran = RunWorkers(
+    const eng::Status ran = RunWorkers(
         count, jobs,
         [&](int worker) {
             // a store of its own: workers saving the player's data into one file would race each other
@@ -324,7 +317,7 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
                 level.m_template = templates[static_cast<std::size_t>(i)];
             return ToJson(i, CheckLevel(*context.m_store, level, settings));
         },
-        results, error);
+        results);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int passed = 0;
@@ -343,7 +336,7 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
         simulated += r.m_gameSeconds;
     }
     if (!ran)
-        std::fprintf(stderr, "check-levels: %s\n", error.c_str());
+        std::fprintf(stderr, "check-levels: %s\n", ran.ErrorText().c_str());
     const double cpu = CpuSeconds(RUSAGE_CHILDREN);
     std::printf(
         "\n%d of %d levels pass. %lld frames (%.0f s of game) in %.2f s on %d workers: %.0f times real "

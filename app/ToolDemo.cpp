@@ -75,37 +75,29 @@ private:
     int m_count = 0;
 };
 
-/// Instantiates the test scene into the current World and dresses the composite skeleton. Null with the
+/// Instantiates the test scene into the current World and dresses the composite skeleton; fails with the
 /// reason when the content is wrong.
-eng::GameObject* BuildTestScene(eng::AssetStore& store, std::string& error) {
+eng::Result<eng::GameObject*> BuildTestScene(eng::AssetStore& store) {
     RegisterDemoTypes();
     auto scene = store.Instantiate(kTestScene);
-    if (!scene.Ok()) {
-        error = scene.ErrorText();
-        return nullptr;
-    }
+    if (!scene.Ok())
+        return scene.AsFailure();
     eng::GameObject* composite = eng::World::Current().FindByName(kCompositeName);
     auto* skeleton = composite ? composite->GetComponent<eng::SkeletonAnimation>() : nullptr;
-    if (!skeleton || !skeleton->HasSkeleton()) {
-        error =
-            std::string(kTestScene) + ": no object \"" + kCompositeName + "\" with a built SkeletonAnimation";
-        return nullptr;
-    }
+    if (!skeleton || !skeleton->HasSkeleton())
+        return eng::Fail(std::string(kTestScene) + ": no object \"" + kCompositeName +
+                         "\" with a built SkeletonAnimation");
     const eng::SkeletonData& data = skeleton->GetSkeleton().Data();
     for (const char* skin : {kCompositeBase, kCompositeExtra}) {
-        if (!data.FindSkin(skin)) {
-            error = std::string(kTestScene) + ": the skeleton of \"" + kCompositeName + "\" (" +
-                    data.SourceName() + ") has no skin \"" + skin + "\"";
-            return nullptr;
-        }
+        if (!data.FindSkin(skin))
+            return eng::Fail(std::string(kTestScene) + ": the skeleton of \"" + kCompositeName + "\" (" +
+                             data.SourceName() + ") has no skin \"" + skin + "\"");
     }
     // without the counter and its label the buttons would have nothing to show a click with
     DemoCounter* counter = eng::World::Current().FindObjectOfType<DemoCounter>();
-    if (!counter || !counter->m_label) {
-        error = std::string(kTestScene) +
-                (counter ? ": DemoCounter's m_label is not set" : ": no DemoCounter for the buttons to call");
-        return nullptr;
-    }
+    if (!counter || !counter->m_label)
+        return eng::Fail(std::string(kTestScene) + (counter ? ": DemoCounter's m_label is not set"
+                                                            : ": no DemoCounter for the buttons to call"));
     GameExtension::SetMixSkin(*skeleton, kCompositeBase, kCompositeExtra);
     return scene.Value();
 }
@@ -159,19 +151,18 @@ int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args)
         std::fputs(usage, stderr);
         return 2;
     }
-    std::string error;
     // the canvas lays out for the Screen's size, so the headless screen is the picture's size
     eng::HeadlessApp app(1.0f / 60.0f, width, height);
-    if (!BuildTestScene(*context.m_store, error)) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+    if (const auto built = BuildTestScene(*context.m_store); !built) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", built.ErrorText().c_str());
         app.GetWorld().Clear();
         return 1;
     }
     (void)app.AdvanceGameTime(at);
-    const bool written = eng::RenderSceneToPng(app.GetWorld(), out, width, height, error);
+    const eng::Status written = eng::RenderSceneToPng(app.GetWorld(), out, width, height);
     app.GetWorld().Clear();
     if (!written) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s (%dx%d, the test scene at %.2f s)\n", out.c_str(), width, height, at);
@@ -182,9 +173,8 @@ int RunDemo(ToolContext& context, const std::vector<std::string>& args) {
     eng::WindowAppOptions options;
     options.m_window.m_title = "Loo Line - demo";
     std::vector<std::string> rest;
-    std::string error;
-    if (!eng::ParseWindowAppArgs(args, options, rest, error)) {
-        std::fprintf(stderr, "looline-tool demo: %s\n", error.c_str());
+    if (const eng::Status parsed = eng::ParseWindowAppArgs(args, options, rest); !parsed) {
+        std::fprintf(stderr, "looline-tool demo: %s\n", parsed.ErrorText().c_str());
         return 2;
     }
     if (!rest.empty()) {
@@ -196,12 +186,12 @@ int RunDemo(ToolContext& context, const std::vector<std::string>& args) {
             app.RequestQuit();
     };
     eng::WindowApp app(options);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "looline-tool demo: %s\n", error.c_str());
+    if (const eng::Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "looline-tool demo: %s\n", opened.ErrorText().c_str());
         return 1;
     }
-    if (!BuildTestScene(*context.m_store, error)) {
-        std::fprintf(stderr, "looline-tool demo: %s\n", error.c_str());
+    if (const auto built = BuildTestScene(*context.m_store); !built) {
+        std::fprintf(stderr, "looline-tool demo: %s\n", built.ErrorText().c_str());
         app.GetWorld().Clear();
         return 1;
     }

@@ -79,16 +79,14 @@ std::filesystem::path TempDataDir() {
 
 namespace loo::tools {
 
-bool OpenToolContext(ToolContext& context, std::string& error) {
+eng::Status OpenToolContext(ToolContext& context) {
     RegisterEverything();
     if (context.m_contentDir.empty())
         context.m_contentDir = DefaultContentDir();
     if (context.m_generatedDir.empty())
         context.m_generatedDir = DefaultGeneratedDir();
-    if (!std::filesystem::is_directory(context.m_contentDir)) {
-        error = "no content folder at " + context.m_contentDir.string();
-        return false;
-    }
+    if (!std::filesystem::is_directory(context.m_contentDir))
+        return eng::Fail("no content folder at " + context.m_contentDir.string());
     context.m_store =
         std::make_unique<eng::AssetStore>(OpenContent(context.m_contentDir, context.m_generatedDir));
     bool temporary = context.m_dataDir.empty();
@@ -107,7 +105,7 @@ bool OpenToolContext(ToolContext& context, std::string& error) {
             std::filesystem::remove_all(toRemove, ec);
         });
     }
-    return true;
+    return eng::Success();
 }
 
 } // namespace loo::tools
@@ -146,14 +144,13 @@ int main(int argc, char** argv) {
     }
     const std::string command = rest.front();
     rest.erase(rest.begin());
-    std::string error;
     if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
         command != "demo" && command != "pack" && command != "game") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
-    if (!loo::tools::OpenToolContext(context, error)) {
-        std::fprintf(stderr, "looline-tool: %s\n", error.c_str());
+    if (const eng::Status opened = loo::tools::OpenToolContext(context); !opened) {
+        std::fprintf(stderr, "looline-tool: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     if (command == "play")

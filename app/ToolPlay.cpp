@@ -34,19 +34,19 @@ bool ParseLevelArg(const std::string& arg, int& number) {
 /// it cannot. The sink, when given, hears the hub events from the level's very first one.
 std::unique_ptr<LevelPlayer> OpenLevel(ToolContext& context, const std::string& level,
                                        std::function<void(const HubEvent&)> sink = {}) {
-    std::string error;
-    auto player = LevelPlayer::Create(*context.m_store, error);
-    if (!player) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    eng::Result<std::unique_ptr<LevelPlayer>> made = LevelPlayer::Create(*context.m_store);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", made.ErrorText().c_str());
         return nullptr;
     }
+    std::unique_ptr<LevelPlayer> player = made.TakeValue();
     if (sink)
         player->SetEventSink(std::move(sink));
     int number = 0;
-    const bool loaded =
-        ParseLevelArg(level, number) ? player->LoadNumber(number, error) : player->LoadTemplate(level, error);
+    const eng::Status loaded =
+        ParseLevelArg(level, number) ? player->LoadNumber(number) : player->LoadTemplate(level);
     if (!loaded) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", loaded.ErrorText().c_str());
         return nullptr;
     }
     return player;
@@ -162,9 +162,9 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
             script->push_back(PointerCommand{PointerCommand::Kind::Run, 0, 0, 0, {}, 0});
         player->Run(*script);
     }
-    std::string error;
-    if (!eng::RenderSceneToPng(player->App().GetWorld(), out, width, height, error)) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+    if (const eng::Status written = eng::RenderSceneToPng(player->App().GetWorld(), out, width, height);
+        !written) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s\n", out.c_str());

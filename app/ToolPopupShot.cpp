@@ -162,7 +162,6 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     eng::HeadlessApp app(1.0f / 60.0f, width, height);
     eng::World& world = app.GetWorld();
     MainController::LoadConfig();
-    std::string error;
     for (const char* name :
          {"config/game-config", "prototypes/sound-manager", "levels/level-03", "popups/popup-manager"}) {
         auto made = context.m_store->Instantiate(name);
@@ -179,10 +178,10 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     app.Frame();
     scene->second.m_open(app);
     app.AdvanceRealTime(scene->second.m_at);
-    const bool written = eng::RenderSceneToPng(world, out, width, height, error);
+    const eng::Status written = eng::RenderSceneToPng(world, out, width, height);
     world.Clear();
     if (!written) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s (%s)\n", out.c_str(), scene->second.m_summary);

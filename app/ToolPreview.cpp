@@ -33,9 +33,8 @@ public:
         if (count == 0)
             return false;
         m_level = ((level % count) + count) % count;
-        std::string error;
-        if (!m_stage.LoadLevel(m_level, error)) {
-            eng::Log::Error(error);
+        if (const eng::Status loaded = m_stage.LoadLevel(m_level); !loaded) {
+            eng::Log::Error(loaded.ErrorText());
             return false;
         }
         m_fight = false;
@@ -98,9 +97,8 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
     eng::WindowAppOptions options;
     options.m_window.m_title = "Loo Line - level preview";
     std::vector<std::string> rest;
-    std::string error;
-    if (!eng::ParseWindowAppArgs(args, options, rest, error)) {
-        std::fprintf(stderr, "looline-tool preview: %s\n", error.c_str());
+    if (const eng::Status parsed = eng::ParseWindowAppArgs(args, options, rest); !parsed) {
+        std::fprintf(stderr, "looline-tool preview: %s\n", parsed.ErrorText().c_str());
         return 2;
     }
     int level = 0;
@@ -118,16 +116,17 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
             state->OnFrame(app);
     };
     eng::WindowApp app(options);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "looline-tool preview: %s\n", error.c_str());
+    if (const eng::Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "looline-tool preview: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     app.GetWorld().GetSystem<eng::AudioSystem>().UseMixer();
-    auto stage = LevelStage::Create(*context.m_store, error);
-    if (!stage) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    eng::Result<std::unique_ptr<LevelStage>> made = LevelStage::Create(*context.m_store);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", made.ErrorText().c_str());
         return 1;
     }
+    std::unique_ptr<LevelStage> stage = made.TakeValue();
     state = std::make_unique<PreviewState>(*context.m_store, *stage, level);
     if (!state->BuildBanner() || !state->Load(level))
         return 1;

@@ -108,9 +108,8 @@ int RunScreenShot(ToolContext& context, const std::vector<std::string>& args) {
         app.Frames(6);
     }
     app.AdvanceGameTime(at);
-    std::string error;
-    if (!eng::RenderSceneToPng(app.GetWorld(), out, width, height, error)) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+    if (const eng::Status written = eng::RenderSceneToPng(app.GetWorld(), out, width, height); !written) {
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s\n", out.c_str());

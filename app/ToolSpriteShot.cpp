@@ -71,11 +71,10 @@ int RunSpriteShot(ToolContext& context, const std::vector<std::string>& args) {
     camera->SetBackgroundColor(eng::Color(0, 0, 0, 0));
     world.CreateGameObject("sprite")->AddComponent<eng::SpriteRenderer>()->SetSprite(sprite.Value());
 
-    std::string error;
-    const bool written = eng::RenderSceneToPng(world, out, size, size, error);
+    const eng::Status written = eng::RenderSceneToPng(world, out, size, size);
     world.Clear();
     if (!written) {
-        std::fprintf(stderr, "looline-tool shot: %s\n", error.c_str());
+        std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;
     }
     std::printf("wrote %s (%dx%d, sprite %s)\n", out.c_str(), size, size, name.c_str());

@@ -384,11 +384,12 @@ struct Scene {
 };
 
 std::unique_ptr<SoftwareRenderer> MakeSurface(benchmark::State& state) {
-    std::string error;
-    std::unique_ptr<SoftwareRenderer> surface = SoftwareRenderer::Create(kViewport, error);
-    if (!surface)
-        state.SkipWithError(("no software renderer: " + error).c_str());
-    return surface;
+    Result<std::unique_ptr<SoftwareRenderer>> surface = SoftwareRenderer::Create(kViewport);
+    if (!surface) {
+        state.SkipWithError(("no software renderer: " + surface.ErrorText()).c_str());
+        return nullptr;
+    }
+    return surface.TakeValue();
 }
 
 /// Runs `frame` once per iteration and reports the time per frame in milliseconds and as a share of the
@@ -424,9 +425,8 @@ std::unique_ptr<SoftwareRenderer> AttachSurface(benchmark::State& state, Scene& 
     scene.System().Render();
     // LOO_BENCH_SHOT=file.png saves what is measured, for looking at
     if (const char* shot = std::getenv("LOO_BENCH_SHOT")) {
-        std::string error;
-        if (!surface->SavePng(shot, error))
-            state.SkipWithError(error.c_str());
+        if (const Status saved = surface->SavePng(shot); !saved)
+            state.SkipWithError(saved.ErrorText().c_str());
     }
     const double shown = ForegroundShare(surface->ReadPixels());
     state.counters["foreground_pct"] = 100 * shown;

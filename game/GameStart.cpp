@@ -15,9 +15,12 @@
 #include "platform/ads/LocalAdsMediation.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
+#include "platform/appopen/LocalAppOpen.hpp"
 #include "platform/settings/TesterSettings.hpp"
+#include "platform/ui/PlatformUi.hpp"
 
 #include <cstdlib>
+#include <random>
 
 namespace loo {
 
@@ -50,6 +53,16 @@ void UseAdsService(const plat::AdsSettings& settings, eng::AssetStore& store) {
     plat::AdsMediation::SetCurrent(std::make_unique<plat::LocalAdsMediation>(settings, std::move(art)));
 }
 
+void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::TesterSettings& settings) {
+    const plat::AppOpenSettings& ads = settings.m_appOpen;
+    // what a shown ad earns falls with the tier, as the units are ordered by value
+    std::vector<plat::LocalAdUnit> units = {{build::kAppOpenTier1, ads.m_tiers[0], 25000},
+                                            {build::kAppOpenTier2, ads.m_tiers[1], 12000},
+                                            {build::kAppOpenTier3, ads.m_tiers[2], 5000}};
+    plat::AppOpenServices::SetAds(
+        std::make_unique<plat::LocalAppOpenAds>(std::move(units), ads.m_showFails, std::random_device{}()));
+    plat::AppOpenServices::SetConsent(std::make_unique<plat::LocalConsent>(dataDir, settings.m_consent));
+}
 } // namespace
 
 eng::Result<std::filesystem::path> GameStart::DefaultDataDir() {
@@ -85,11 +98,14 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     settings.Apply();
     plat::AppFacts::SetIdentifier(options.m_applicationId.empty() ? std::string(build::kApplicationId)
                                                                   : options.m_applicationId);
+    UseLocalPhoneServices(options.m_dataDir, settings);
 
     std::unique_ptr<GameStart> start(new GameStart());
     start->m_files =
         std::make_shared<eng::MountFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
     start->m_store = std::make_unique<eng::AssetStore>(start->m_files);
+    // the consent form and the ads draw from the plain content, which is there before the bundle
+    plat::PlatformUi::SetStore(start->m_store.get());
     UseAdsService(settings.m_ads, *start->m_store);
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
@@ -122,6 +138,10 @@ GameStart::BackAction GameStart::OnBackKey() {
 
 GameStart::~GameStart() {
     GameAssetManager::Configure({});
+    plat::PlatformUi::SetStore(nullptr);
+    // their worker threads end here, not at exit after the queue they post to is gone
+    plat::AppOpenServices::SetConsent(nullptr);
+    plat::AppOpenServices::SetAds(nullptr);
     // the service drew into this game's World and answered its ads manager; both are gone by now
     plat::AdsMediation::SetCurrent(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "game/Game.hpp"
 #include "game/appservices/AdsManager.hpp"
+#include "game/appservices/AppOpenAdManager.hpp"
 #include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
 #include "game/audio/SoundManager.hpp"
@@ -7,6 +8,7 @@
 #include "game/gameplay/BoardManager.hpp"
 #include "game/gameplay/CameraView.hpp"
 #include "game/gameplay/CaptionView.hpp"
+#include "game/gameplay/DoorSlide.hpp"
 #include "game/gameplay/EffectSmoke.hpp"
 #include "game/gameplay/HurtFlashEffect.hpp"
 #include "game/gameplay/InputHandler.hpp"
@@ -19,12 +21,11 @@
 #include "game/gameplay/ObjectPlayer.hpp"
 #include "game/gameplay/ObjectSwitch.hpp"
 #include "game/gameplay/ObjectToilet.hpp"
-#include "game/gameplay/DoorSlide.hpp"
+#include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/RoadArt.hpp"
 #include "game/gameplay/ToiletGlow.hpp"
-#include "game/gameplay/WallArt.hpp"
-#include "game/gameplay/ObjectWall.hpp"
 #include "game/gameplay/Trigger2DHelper.hpp"
+#include "game/gameplay/WallArt.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 #include "game/scenes/GameScene.hpp"
 #include "game/scenes/GameSceneManager.hpp"
@@ -79,6 +80,7 @@ void RegisterGameTypes() {
     eng::RegisterType<HomeScene>();
     eng::RegisterType<GameScene>();
     eng::RegisterType<AdsManager>();
+    eng::RegisterType<AppOpenAdManager>();
     eng::RegisterType<AttributionManager>();
     eng::RegisterType<InAppReviewManager>();
     eng::RegisterType<GameAssetManager>();

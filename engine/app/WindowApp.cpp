@@ -16,8 +16,8 @@ template <class T> bool ParseNumber(const std::string& text, T& out) {
 }
 } // namespace
 
-bool ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
-                        std::vector<std::string>& rest, std::string& error) {
+Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
+                          std::vector<std::string>& rest) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::size_t offset) -> const std::string* {
@@ -30,46 +30,38 @@ bool ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& opt
             const std::size_t x = v ? v->find('x') : std::string::npos;
             int w = 0, h = 0;
             if (x == std::string::npos || !ParseNumber(v->substr(0, x), w) ||
-                !ParseNumber(v->substr(x + 1), h) || w <= 0 || h <= 0) {
-                error = "--window expects WIDTHxHEIGHT with positive whole numbers, e.g. 540x960";
-                return false;
-            }
+                !ParseNumber(v->substr(x + 1), h) || w <= 0 || h <= 0)
+                return Fail("--window expects WIDTHxHEIGHT with positive whole numbers, e.g. 540x960");
             options.m_window.m_width = w;
             options.m_window.m_height = h;
             ++i;
         } else if (a == "--frame-cap") {
             const std::string* v = value(1);
             int cap = -1;
-            if (!v || !ParseNumber(*v, cap) || cap < 0) {
-                error = "--frame-cap expects frames per second, 0 or more";
-                return false;
-            }
+            if (!v || !ParseNumber(*v, cap) || cap < 0)
+                return Fail("--frame-cap expects frames per second, 0 or more");
             options.m_frameCap = cap;
             ++i;
         } else if (a == "--max-frames") {
             const std::string* v = value(1);
             std::int64_t n = 0;
-            if (!v || !ParseNumber(*v, n) || n <= 0) {
-                error = "--max-frames expects a positive number of frames";
-                return false;
-            }
+            if (!v || !ParseNumber(*v, n) || n <= 0)
+                return Fail("--max-frames expects a positive number of frames");
             options.m_maxFrames = n;
             ++i;
         } else if (a == "--screenshot-after") {
             const std::string* frame = value(1);
             const std::string* path = value(2);
             std::int64_t n = 0;
-            if (!frame || !path || !ParseNumber(*frame, n) || n <= 0 || path->empty()) {
-                error = "--screenshot-after expects a frame number from 1 and a PNG path";
-                return false;
-            }
+            if (!frame || !path || !ParseNumber(*frame, n) || n <= 0 || path->empty())
+                return Fail("--screenshot-after expects a frame number from 1 and a PNG path");
             options.m_screenshots.push_back({n, *path});
             i += 2;
         } else {
             rest.push_back(a);
         }
     }
-    return true;
+    return Success();
 }
 
 // ---- application -----------------------------------------------------------------------------------------
@@ -84,19 +76,20 @@ WindowApp::~WindowApp() {
     MainThreadQueue::Clear();
 }
 
-bool WindowApp::Open(std::string& error) {
+Status WindowApp::Open() {
     ENGINE_ASSERT(!m_renderer, "the window is open already");
     // a tap must not also arrive as a mouse click; the pointer takes touches directly
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    m_renderer = SdlWindowRenderer::Create(m_options.m_window, error);
-    if (!m_renderer)
-        return false;
+    Result<std::unique_ptr<SdlWindowRenderer>> renderer = SdlWindowRenderer::Create(m_options.m_window);
+    if (!renderer)
+        return renderer.AsFailure();
+    m_renderer = renderer.TakeValue();
     if (int hz = m_renderer->DisplayRefreshRate(); hz > 0)
         Screen::SetRefreshRate(hz);
     UpdateScreen();
     m_world.GetSystem<RenderSystem>().SetRenderer(m_renderer.get());
-    return true;
+    return Success();
 }
 
 int WindowApp::FrameCap() const {
@@ -244,12 +237,10 @@ void WindowApp::PumpEvents() {
         HandleEvent(e);
 }
 
-bool WindowApp::SaveScreenshot(const std::string& path, std::string& error) {
-    if (!m_renderer) {
-        error = "no window to take a screenshot of";
-        return false;
-    }
-    return SavePng(m_renderer->ReadPixels(), path, error);
+Status WindowApp::SaveScreenshot(const std::string& path) {
+    if (!m_renderer)
+        return Fail("no window to take a screenshot of");
+    return SavePng(m_renderer->ReadPixels(), path);
 }
 
 int WindowApp::Run() {
@@ -280,11 +271,10 @@ int WindowApp::Run() {
         for (const WindowAppOptions::Screenshot& shot : m_options.m_screenshots) {
             if (shot.m_frame != m_frames)
                 continue;
-            std::string error;
-            if (SaveScreenshot(shot.m_path, error)) {
+            if (const Status saved = SaveScreenshot(shot.m_path); saved) {
                 Log::Info("window: frame ", m_frames, " saved as ", shot.m_path);
             } else {
-                Log::Error("window: ", error);
+                Log::Error("window: ", saved.ErrorText());
                 m_failed = true;
             }
         }

@@ -57,9 +57,9 @@ struct WindowAppOptions {
 ///   --frame-cap N           frames per second at most (0: the display's rate)
 ///   --max-frames N          quit after N frames
 ///   --screenshot-after N P  save frame N as the PNG file P (may repeat)
-/// False with a message naming the argument when one of these is malformed.
-[[nodiscard]] bool ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
-                                      std::vector<std::string>& rest, std::string& error);
+/// Fails with a message naming the argument when one of these is malformed.
+Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
+                          std::vector<std::string>& rest);
 
 class WindowApp {
 public:
@@ -68,9 +68,9 @@ public:
     WindowApp(const WindowApp&) = delete;
     WindowApp& operator=(const WindowApp&) = delete;
 
-    /// Opens the window and attaches its renderer to the World. False with the reason when there is no
+    /// Opens the window and attaches its renderer to the World. Fails with the reason when there is no
     /// display or SDL refuses; the World stays usable headless then.
-    [[nodiscard]] bool Open(std::string& error);
+    Status Open();
     /// Runs frames until the window closes, RequestQuit, or the frame limit. Returns 0, or 1 when a requested
     /// screenshot could not be written. Open must have succeeded.
     int Run();
@@ -85,7 +85,7 @@ public:
     std::int64_t FrameCount() const { return m_frames; }
     bool IsPaused() const { return m_paused; }
     /// Saves the frame drawn last as a PNG file; call it from the frame callback (before the frame is shown).
-    [[nodiscard]] bool SaveScreenshot(const std::string& path, std::string& error);
+    Status SaveScreenshot(const std::string& path);
 
 private:
     void PumpEvents();

@@ -238,17 +238,18 @@ void RegisterRenderTypes() {
     RegisterType<LineRenderer>();
 }
 
-bool RenderSceneToPng(World& world, const std::string& path, int width, int height, std::string& error) {
+Status RenderSceneToPng(World& world, const std::string& path, int width, int height) {
     ENGINE_ASSERT(World::CurrentOrNull() == &world, "RenderSceneToPng draws the current World");
-    std::unique_ptr<SoftwareRenderer> surface = SoftwareRenderer::Create({width, height}, error);
-    if (!surface)
-        return false;
+    Result<std::unique_ptr<SoftwareRenderer>> made = SoftwareRenderer::Create({width, height});
+    if (!made)
+        return made.AsFailure();
+    std::unique_ptr<SoftwareRenderer> surface = made.TakeValue();
     RenderSystem& system = world.GetSystem<RenderSystem>();
     Renderer* previous = system.GetRenderer();
     system.SetRenderer(surface.get());
     system.Render();
     system.SetRenderer(previous);
-    return surface->SavePng(path, error);
+    return surface->SavePng(path);
 }
 
 } // namespace eng

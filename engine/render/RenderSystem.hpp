@@ -7,6 +7,7 @@
 // clip change needs it flushed first.
 
 #include "engine/core/Camera.hpp"
+#include "engine/core/Result.hpp"
 #include "engine/core/World.hpp"
 #include "engine/render/Geometry.hpp"
 #include "engine/render/Renderer.hpp"
@@ -135,7 +136,6 @@ void RegisterRenderTypes();
 /// Draws the World as it is now into a software surface of width x height pixels and saves it as a PNG file.
 /// The camera keeps its orthographic size (the height) and shows as much width as the aspect gives. Overlays
 /// draw too; they lay out for the Screen's size, so set it to the same size before running frames.
-[[nodiscard]] bool RenderSceneToPng(World& world, const std::string& path, int width, int height,
-                                    std::string& error);
+Status RenderSceneToPng(World& world, const std::string& path, int width, int height);
 
 } // namespace eng

@@ -39,29 +39,23 @@ SDL_Color ToSdlColor(Color c) {
     return {p.r, p.g, p.b, p.a};
 }
 
-bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
-    if (IMG_SavePNG(surface, path.c_str()) != 0) {
-        error = "cannot write the PNG file " + path + ": " + IMG_GetError();
-        return false;
-    }
-    return true;
+Status WritePng(SDL_Surface* surface, const std::string& path) {
+    if (IMG_SavePNG(surface, path.c_str()) != 0)
+        return Fail("cannot write the PNG file " + path + ": " + IMG_GetError());
+    return Success();
 }
 } // namespace
 
-bool SavePng(const Image& image, const std::string& path, std::string& error) {
-    if (image.Empty()) {
-        error = "cannot write the PNG file " + path + ": the image is empty";
-        return false;
-    }
+Status SavePng(const Image& image, const std::string& path) {
+    if (image.Empty())
+        return Fail("cannot write the PNG file " + path + ": the image is empty");
     // SDL only reads the pixels here; the const_cast is for its C signature
     sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.m_rgba.data()),
                                                                image.m_width, image.m_height, 32,
                                                                image.m_width * 4, SDL_PIXELFORMAT_RGBA32));
-    if (!surface) {
-        error = std::string("cannot wrap the image for PNG writing: ") + SDL_GetError();
-        return false;
-    }
-    return WritePng(surface.get(), path, error);
+    if (!surface)
+        return Fail(std::string("cannot wrap the image for PNG writing: ") + SDL_GetError());
+    return WritePng(surface.get(), path);
 }
 
 // ---- shared SDL drawing ----------------------------------------------------------------------------------
@@ -213,17 +207,13 @@ Image SdlRendererBase::ReadPixels() {
 
 // ---- window ----------------------------------------------------------------------------------------------
 
-std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const WindowDesc& desc, std::string& error) {
+Result<std::unique_ptr<SdlWindowRenderer>> SdlWindowRenderer::Create(const WindowDesc& desc) {
     sdl::Subsystem video(SDL_INIT_VIDEO);
-    if (!video.Ok()) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!video.Ok())
+        return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
     if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
-        desc.m_gameAspect.m_height <= 0) {
-        error = "the window and the game aspect need positive sizes";
-        return nullptr;
-    }
+        desc.m_gameAspect.m_height <= 0)
+        return Fail("the window and the game aspect need positive sizes");
     // the application's loop caps the frame rate; vsync would add a second, unsynchronised limit
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -231,20 +221,16 @@ std::unique_ptr<SdlWindowRenderer> SdlWindowRenderer::Create(const WindowDesc& d
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     sdl::WindowPtr window(SDL_CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
                                            SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
-    if (!window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!window)
+        return Fail(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window.get(), 90, 160);
     sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) {
         Log::Warning("render: no accelerated renderer (", SDL_GetError(), "), drawing in software");
         renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     }
-    if (!renderer) {
-        error = std::string("cannot make a renderer for the window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!renderer)
+        return Fail(std::string("cannot make a renderer for the window: ") + SDL_GetError());
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer.get(), &info) == 0)
         Log::Info("render: window renderer ", info.name);
@@ -303,29 +289,21 @@ void SdlWindowRenderer::DoPresent() {
 
 // ---- software surface ------------------------------------------------------------------------------------
 
-std::unique_ptr<SoftwareRenderer> SoftwareRenderer::Create(PixelSize size, std::string& error, int threads) {
-    if (size.m_width <= 0 || size.m_height <= 0 || size.m_width > kMaxSide || size.m_height > kMaxSide) {
-        error = "a software surface of " + std::to_string(size.m_width) + "x" +
-                std::to_string(size.m_height) + " pixels: each side must be from 1 to " +
-                std::to_string(kMaxSide);
-        return nullptr;
-    }
+Result<std::unique_ptr<SoftwareRenderer>> SoftwareRenderer::Create(PixelSize size, int threads) {
+    if (size.m_width <= 0 || size.m_height <= 0 || size.m_width > kMaxSide || size.m_height > kMaxSide)
+        return Fail("a software surface of " + std::to_string(size.m_width) + "x" +
+                    std::to_string(size.m_height) + " pixels: each side must be from 1 to " +
+                    std::to_string(kMaxSide));
     sdl::SurfacePtr surface(
         SDL_CreateRGBSurfaceWithFormat(0, size.m_width, size.m_height, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface) {
-        error = std::string("cannot make a drawing surface: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!surface)
+        return Fail(std::string("cannot make a drawing surface: ") + SDL_GetError());
     // the raster writes the pixels in place, so they must sit at a fixed address without locking
-    if (SDL_MUSTLOCK(surface.get()) || surface->pitch % 4 != 0) {
-        error = "the drawing surface cannot be written in place";
-        return nullptr;
-    }
+    if (SDL_MUSTLOCK(surface.get()) || surface->pitch % 4 != 0)
+        return Fail("the drawing surface cannot be written in place");
     sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
-    if (!renderer) {
-        error = std::string("cannot make a software renderer: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!renderer)
+        return Fail(std::string("cannot make a software renderer: ") + SDL_GetError());
     return std::unique_ptr<SoftwareRenderer>(
         new SoftwareRenderer(std::move(surface), std::move(renderer), threads));
 }
@@ -457,9 +435,9 @@ void SoftwareRenderer::DoSetClip(const std::optional<Rect>& rect) {
     m_raster.SetClip(RasterRect{r.x, r.y, r.x + r.w, r.y + r.h});
 }
 
-bool SoftwareRenderer::SavePng(const std::string& path, std::string& error) {
+Status SoftwareRenderer::SavePng(const std::string& path) {
     FlushSdl();
-    return WritePng(GetSurface(), path, error);
+    return WritePng(GetSurface(), path);
 }
 
 } // namespace eng

@@ -4,6 +4,7 @@
 // SDL's software triangles, and leaves SDL only the texture quads it cannot copy texel for pixel. Both
 // alpha-blend and own their SDL objects through RAII holders.
 
+#include "engine/core/Result.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/SoftwareRaster.hpp"
 
@@ -51,8 +52,8 @@ private:
 };
 } // namespace sdl
 
-/// Writes RGBA pixels as a PNG file (SDL2_image). False with the reason in `error` when it cannot.
-[[nodiscard]] bool SavePng(const Image& image, const std::string& path, std::string& error);
+/// Writes RGBA pixels as a PNG file (SDL2_image), or says why it cannot.
+Status SavePng(const Image& image, const std::string& path);
 
 /// What both SDL backends share: drawing through an SDL_Renderer into a viewport.
 class SdlRendererBase : public Renderer {
@@ -118,10 +119,9 @@ struct WindowDesc {
 /// fits the drawable, centred, with black bars around it. Vsync is off: the application's loop caps the rate.
 class SdlWindowRenderer final : public SdlRendererBase {
 public:
-    /// Initialises SDL video (one counted reference held by the renderer) and opens the window; null with the
-    /// reason in `error` when there is no display or SDL refuses.
-    [[nodiscard]] static std::unique_ptr<SdlWindowRenderer> Create(const WindowDesc& desc,
-                                                                   std::string& error);
+    /// Initialises SDL video (one counted reference held by the renderer) and opens the window; fails with
+    /// the reason when there is no display or SDL refuses.
+    static Result<std::unique_ptr<SdlWindowRenderer>> Create(const WindowDesc& desc);
 
     SDL_Window* Window() const { return GetWindow(); }
     /// Re-reads the drawable size and lays out the game area again; call after the window changed size.
@@ -158,18 +158,13 @@ public:
     /// arithmetic stays far inside 32 bits.
     static constexpr int kMaxSide = 8192;
 
-    /// Null with the reason in `error` when a side is not from 1 to kMaxSide, or SDL cannot make the
-    /// surface or the renderer. `threads` is how
-    /// many threads may share a big fill (0: a few, from the machine's cores; 1: the caller's only); the
-    /// pixels are the same for every count.
-    [[nodiscard]] static std::unique_ptr<SoftwareRenderer> Create(PixelSize size, std::string& error,
-                                                                  int threads = 0);
-    static std::unique_ptr<SoftwareRenderer> Create(std::string& error) {
-        return Create({1080, 1920}, error);
-    }
+    /// Fails with the reason when a side is not from 1 to kMaxSide, or SDL cannot make the surface or the
+    /// renderer. `threads` is how many threads may share a big fill (0: a few, from the machine's cores; 1:
+    /// the caller's only); the pixels are the same for every count.
+    static Result<std::unique_ptr<SoftwareRenderer>> Create(PixelSize size = {1080, 1920}, int threads = 0);
 
     /// Writes what was drawn as a PNG file.
-    [[nodiscard]] bool SavePng(const std::string& path, std::string& error);
+    Status SavePng(const std::string& path);
     /// How many threads share a big fill, the caller's included.
     int FillThreads() const { return m_raster.ThreadCount(); }
 

@@ -245,15 +245,15 @@ int main(int argc, char** argv) {
         cam->SetOrthographicSize(cam->GetOrthographicSize() / zoom);
         cam->GetTransform().SetPosition({lookX, lookY, 0});
         world.Step(1.0f / 60.0f);
-        std::string error;
         if (cropW == 0) {
-            if (!RenderSceneToPng(world, png, width, height, error))
-                return Usage(error.c_str());
+            if (const Status written = RenderSceneToPng(world, png, width, height); !written)
+                return Usage(written.ErrorText().c_str());
             return 0;
         }
-        auto surface = SoftwareRenderer::Create({width, height}, error);
-        if (!surface)
-            return Usage(error.c_str());
+        Result<std::unique_ptr<SoftwareRenderer>> made = SoftwareRenderer::Create({width, height});
+        if (!made)
+            return Usage(made.ErrorText().c_str());
+        std::unique_ptr<SoftwareRenderer> surface = made.TakeValue();
         RenderSystem& system = world.GetSystem<RenderSystem>();
         system.SetRenderer(surface.get());
         system.Render();
@@ -272,22 +272,21 @@ int main(int argc, char** argv) {
                 out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
             }
         }
-        if (!SavePng(big, png, error))
-            return Usage(error.c_str());
+        if (const Status written = SavePng(big, png); !written)
+            return Usage(written.ErrorText().c_str());
         return 0;
     }
 
     WindowAppOptions options;
     options.m_window.m_title = "render demo";
     std::vector<std::string> rest;
-    std::string error;
-    if (!ParseWindowAppArgs(windowArgs, options, rest, error))
-        return Usage(error.c_str());
+    if (const Status parsed = ParseWindowAppArgs(windowArgs, options, rest); !parsed)
+        return Usage(parsed.ErrorText().c_str());
     if (!rest.empty())
         return Usage(("unknown argument " + rest.front()).c_str());
     WindowApp app(std::move(options));
-    if (!app.Open(error))
-        return Usage(error.c_str());
+    if (const Status opened = app.Open(); !opened)
+        return Usage(opened.ErrorText().c_str());
     BuildScene(app.GetWorld());
     app.GetWorld().CreateGameObject("clicks")->AddComponent<ClickDots>();
     return app.Run();

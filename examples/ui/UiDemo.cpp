@@ -239,9 +239,8 @@ int main(int argc, char** argv) {
         Screen::SetSize(width, height);
         BuildScreen(world, font.Value());
         world.StepFrames(2);
-        std::string error;
-        if (!RenderSceneToPng(world, png, width, height, error)) {
-            std::fprintf(stderr, "ui_demo: %s\n", error.c_str());
+        if (const Status written = RenderSceneToPng(world, png, width, height); !written) {
+            std::fprintf(stderr, "ui_demo: %s\n", written.ErrorText().c_str());
             return 1;
         }
         return 0;
@@ -249,15 +248,15 @@ int main(int argc, char** argv) {
 
     WindowAppOptions options;
     std::vector<std::string> rest;
-    std::string error;
-    if (!ParseWindowAppArgs(windowArgs, options, rest, error) || !rest.empty()) {
+    const Status parsed = ParseWindowAppArgs(windowArgs, options, rest);
+    if (!parsed || !rest.empty()) {
         std::fprintf(stderr, "ui_demo: %s\n",
-                     rest.empty() ? error.c_str() : ("unknown argument " + rest.front()).c_str());
+                     !parsed ? parsed.ErrorText().c_str() : ("unknown argument " + rest.front()).c_str());
         return 2;
     }
     WindowApp app(options);
-    if (!app.Open(error)) {
-        std::fprintf(stderr, "ui_demo: %s\n", error.c_str());
+    if (const Status opened = app.Open(); !opened) {
+        std::fprintf(stderr, "ui_demo: %s\n", opened.ErrorText().c_str());
         return 1;
     }
     BuildScreen(app.GetWorld(), font.Value());

@@ -9,35 +9,25 @@
 
 namespace loo {
 
-std::unique_ptr<LevelStage> LevelStage::Create(eng::AssetStore& store, std::string& error) {
+eng::Result<std::unique_ptr<LevelStage>> LevelStage::Create(eng::AssetStore& store) {
     auto stage = std::unique_ptr<LevelStage>(new LevelStage(store));
     auto root = store.Instantiate("stage");
-    if (!root.Ok()) {
-        error = root.ErrorText();
-        return nullptr;
-    }
+    if (!root.Ok())
+        return root.AsFailure();
     stage->m_root = *root;
     auto config = store.Instantiate("config/game-config");
-    if (!config.Ok()) {
-        error = config.ErrorText();
-        return nullptr;
-    }
+    if (!config.Ok())
+        return config.AsFailure();
     stage->m_config = (*config)->GetComponent<ConfigLoader>();
-    if (!stage->m_config) {
-        error = "config/game-config: the template has no ConfigLoader";
-        return nullptr;
-    }
+    if (!stage->m_config)
+        return eng::Fail("config/game-config: the template has no ConfigLoader");
     // without a camera nothing can be seen, and no touch can be placed in the world
-    if (!eng::Camera::Main()) {
-        error =
-            "stage: the template has no enabled camera (tag one \"MainCamera\") to show and touch the level";
-        return nullptr;
-    }
+    if (!eng::Camera::Main())
+        return eng::Fail(
+            "stage: the template has no enabled camera (tag one \"MainCamera\") to show and touch the level");
     eng::Transform* holder = (*root)->GetTransform().Find("level");
-    if (!holder) {
-        error = "stage: the template has no child named \"level\" to hold the level";
-        return nullptr;
-    }
+    if (!holder)
+        return eng::Fail("stage: the template has no child named \"level\" to hold the level");
     stage->m_levelHolder = &holder->GetGameObject();
     return stage;
 }
@@ -58,12 +48,10 @@ void LevelStage::UnloadLevel() {
     m_level.Reset();
 }
 
-bool LevelStage::Place(const eng::GameObject& levelTemplate, std::string& error) {
+eng::Status LevelStage::Place(const eng::GameObject& levelTemplate) {
     eng::GameObject* holder = m_levelHolder.Get();
-    if (!holder) {
-        error = "the stage is gone";
-        return false;
-    }
+    if (!holder)
+        return eng::Fail("the stage is gone");
     UnloadLevel();
     // the old level leaves at the end of this frame, before the new one's first frame
     eng::World::Current().FlushDestroys();
@@ -71,27 +59,24 @@ bool LevelStage::Place(const eng::GameObject& levelTemplate, std::string& error)
     m_level->SetActive(true);
     TrackingManager::StartLevel(MainModel::gameInfo.level);
     GameController::LevelReady();
-    return true;
+    return eng::Success();
 }
 
-bool LevelStage::LoadLevel(int number, std::string& error) {
+eng::Status LevelStage::LoadLevel(int number) {
     const std::string name = Config().GetLevelString(number);
     const eng::GameObject* tmpl = Config().GetLevel(name);
-    if (!tmpl) {
-        error = "no level template named \"level-" + name + "\" for level " + std::to_string(number);
-        return false;
-    }
+    if (!tmpl)
+        return eng::Fail("no level template named \"level-" + name + "\" for level " +
+                         std::to_string(number));
     MainModel::InitGameInfo(number);
-    return Place(*tmpl, error);
+    return Place(*tmpl);
 }
 
-bool LevelStage::LoadTemplate(const std::string& templateName, std::string& error) {
+eng::Status LevelStage::LoadTemplate(const std::string& templateName) {
     auto result = m_store.LoadTemplate(templateName);
-    if (!result.Ok()) {
-        error = result.ErrorText();
-        return false;
-    }
-    return Place(**result, error);
+    if (!result.Ok())
+        return result.AsFailure();
+    return Place(**result);
 }
 
 } // namespace loo

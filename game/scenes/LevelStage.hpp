@@ -7,6 +7,7 @@
 
 #include "engine/assets/Assets.hpp"
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Result.hpp"
 
 #include <memory>
 #include <string>
@@ -17,12 +18,12 @@ class LevelStage {
 public:
     /// Builds the stage from the content's "stage" and "config/game-config" templates into the current
     /// World. Errors name the file and the place inside it.
-    [[nodiscard]] static std::unique_ptr<LevelStage> Create(eng::AssetStore& store, std::string& error);
+    static eng::Result<std::unique_ptr<LevelStage>> Create(eng::AssetStore& store);
 
     /// Replaces the level on stage with level number `number` (cycled through the level order).
-    [[nodiscard]] bool LoadLevel(int number, std::string& error);
+    eng::Status LoadLevel(int number);
     /// Replaces the level on stage with the template `templateName` (e.g. "levels/level-03").
-    [[nodiscard]] bool LoadTemplate(const std::string& templateName, std::string& error);
+    eng::Status LoadTemplate(const std::string& templateName);
     /// Removes the level (at the end of the frame).
     void UnloadLevel();
 
@@ -35,7 +36,7 @@ public:
 
 private:
     LevelStage(eng::AssetStore& store) : m_store(store) {}
-    bool Place(const eng::GameObject& levelTemplate, std::string& error);
+    eng::Status Place(const eng::GameObject& levelTemplate);
 
     eng::AssetStore& m_store;
     eng::Ref<eng::GameObject> m_root;

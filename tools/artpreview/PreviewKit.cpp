@@ -160,17 +160,17 @@ void Closeup(const VectorSprite* sprite, const Skeleton* skeleton, const std::st
 }
 
 bool Save(const Mesh& mesh, PixelSize size, Color background, const std::string& path, Problems& problems) {
-    std::string error;
-    std::unique_ptr<SoftwareRenderer> renderer = SoftwareRenderer::Create(size, error);
-    if (!renderer) {
-        problems.Add(path + ": cannot make a software renderer: " + error);
+    Result<std::unique_ptr<SoftwareRenderer>> made = SoftwareRenderer::Create(size);
+    if (!made) {
+        problems.Add(path + ": cannot make a software renderer: " + made.ErrorText());
         return false;
     }
+    std::unique_ptr<SoftwareRenderer> renderer = made.TakeValue();
     renderer->BeginFrame(background);
     renderer->DrawMesh(mesh);
     renderer->EndFrame();
-    if (!renderer->SavePng(path, error)) {
-        problems.Add(path + ": " + error);
+    if (const Status saved = renderer->SavePng(path); !saved) {
+        problems.Add(path + ": " + saved.ErrorText());
         return false;
     }
     std::printf("wrote %s\n", path.c_str());

@@ -180,11 +180,11 @@ void GameRunner::TakeDueShots() {
     while (!m_shots.empty() && eng::Time::UnscaledTime() + 1e-6 >= m_shots.front().m_seconds) {
         const GameShot shot = m_shots.front();
         m_shots.erase(m_shots.begin());
-        std::string error;
-        if (eng::RenderSceneToPng(m_app->GetWorld(), shot.m_path, 1080, 1920, error)) {
+        if (const eng::Status written = eng::RenderSceneToPng(m_app->GetWorld(), shot.m_path, 1080, 1920);
+            written) {
             Emit("Shot", {{"seconds", shot.m_seconds}, {"file", shot.m_path}});
         } else {
-            Emit("ShotFailed", {{"file", shot.m_path}, {"error", error}});
+            Emit("ShotFailed", {{"file", shot.m_path}, {"error", written.ErrorText()}});
             m_failed = true;
         }
     }

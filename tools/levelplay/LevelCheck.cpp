@@ -66,16 +66,16 @@ public:
 
 private:
     std::unique_ptr<LevelPlayer> Open() {
-        std::string error;
-        auto player = LevelPlayer::Create(m_store, error);
-        if (player) {
-            const bool loaded = m_level.m_template.empty() ? player->LoadNumber(m_level.m_number, error)
-                                                           : player->LoadTemplate(m_level.m_template, error);
-            if (!loaded)
-                player.reset();
+        eng::Result<std::unique_ptr<LevelPlayer>> made = LevelPlayer::Create(m_store);
+        if (!made) {
+            Fail(made.ErrorText());
+            return nullptr;
         }
-        if (!player) {
-            Fail(error);
+        std::unique_ptr<LevelPlayer> player = made.TakeValue();
+        const eng::Status loaded = m_level.m_template.empty() ? player->LoadNumber(m_level.m_number)
+                                                              : player->LoadTemplate(m_level.m_template);
+        if (!loaded) {
+            Fail(loaded.ErrorText());
             return nullptr;
         }
         player->SetEndAtStop(true);

@@ -136,16 +136,17 @@ const char* PlayOutcome::ResultName() const {
     return "?";
 }
 
-std::unique_ptr<LevelPlayer> LevelPlayer::Create(eng::AssetStore& store, std::string& error, float step) {
+eng::Result<std::unique_ptr<LevelPlayer>> LevelPlayer::Create(eng::AssetStore& store, float step) {
     auto player = std::unique_ptr<LevelPlayer>(new LevelPlayer());
     player->m_app = std::make_unique<eng::HeadlessApp>(step);
     player->m_recorder = std::make_unique<EventRecorder>([p = player.get()](const HubEvent& e) {
         if (p->m_sink)
             p->m_sink(e);
     });
-    player->m_stage = LevelStage::Create(store, error);
-    if (!player->m_stage)
-        return nullptr;
+    eng::Result<std::unique_ptr<LevelStage>> stage = LevelStage::Create(store);
+    if (!stage)
+        return stage.AsFailure();
+    player->m_stage = stage.TakeValue();
     return player;
 }
 
@@ -157,14 +158,14 @@ LevelPlayer::~LevelPlayer() {
     m_recorder.reset();
 }
 
-bool LevelPlayer::LoadNumber(int number, std::string& error) {
+eng::Status LevelPlayer::LoadNumber(int number) {
     m_frames = 0;
-    return m_stage->LoadLevel(number, error);
+    return m_stage->LoadLevel(number);
 }
 
-bool LevelPlayer::LoadTemplate(const std::string& name, std::string& error) {
+eng::Status LevelPlayer::LoadTemplate(const std::string& name) {
     m_frames = 0;
-    return m_stage->LoadTemplate(name, error);
+    return m_stage->LoadTemplate(name);
 }
 
 void LevelPlayer::Frame() {

@@ -67,13 +67,13 @@ struct PlayOutcome {
 class LevelPlayer {
 public:
     /// A World of its own, stepped at `step` seconds a frame, with the stage built from `store`.
-    [[nodiscard]] static std::unique_ptr<LevelPlayer> Create(eng::AssetStore& store, std::string& error,
-                                                             float step = 1.0f / 60.0f);
+    static eng::Result<std::unique_ptr<LevelPlayer>> Create(eng::AssetStore& store,
+                                                            float step = 1.0f / 60.0f);
     ~LevelPlayer();
 
     /// Puts level number `number` (or the template `name`) on stage; runs no frame.
-    [[nodiscard]] bool LoadNumber(int number, std::string& error);
-    [[nodiscard]] bool LoadTemplate(const std::string& name, std::string& error);
+    eng::Status LoadNumber(int number);
+    eng::Status LoadTemplate(const std::string& name);
 
     /// Runs the commands, then until the level ends (or the time limit of a "run" or 30 s).
     PlayOutcome Run(const std::vector<PointerCommand>& commands);

@@ -336,8 +336,8 @@ TEST_F(RenderWorld, RenderSceneToPngWritesTheSceneAtTheAskedSize) {
     AddSprite("square", test::Square(Color::FromRgb(0xff0000), 4));
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "loo-render-shot-test.png";
     std::filesystem::remove(path);
-    std::string error;
-    ASSERT_TRUE(RenderSceneToPng(World(), path.string(), 180, 320, error)) << error;
+    const Status written = RenderSceneToPng(World(), path.string(), 180, 320);
+    ASSERT_TRUE(written) << written.ErrorText();
 
     sdl::SurfacePtr loaded(IMG_Load(path.string().c_str()));
     ASSERT_TRUE(loaded) << IMG_GetError();
@@ -354,8 +354,9 @@ TEST_F(RenderWorld, RenderSceneToPngWritesTheSceneAtTheAskedSize) {
     std::filesystem::remove(path);
 
     EXPECT_EQ(System().GetRenderer(), nullptr) << "the shot leaves the world as it found it";
-    EXPECT_FALSE(RenderSceneToPng(World(), "/nonexistent-dir/shot.png", 90, 160, error));
-    EXPECT_NE(error.find("/nonexistent-dir/shot.png"), std::string::npos) << error;
+    const Status failed = RenderSceneToPng(World(), "/nonexistent-dir/shot.png", 90, 160);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.ErrorText().find("/nonexistent-dir/shot.png"), std::string::npos) << failed.ErrorText();
 }
 
 } // namespace

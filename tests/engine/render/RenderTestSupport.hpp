@@ -89,12 +89,12 @@ protected:
 
     /// Attaches a fresh software renderer of the test screen's size, runs one frame and returns its pixels.
     eng::Image RenderFrame() {
-        std::string error;
         if (!m_surface) {
-            m_surface = eng::SoftwareRenderer::Create({kWidth, kHeight}, error);
-            EXPECT_TRUE(m_surface) << error;
-            if (!m_surface)
+            auto made = eng::SoftwareRenderer::Create({kWidth, kHeight});
+            EXPECT_TRUE(made) << made.ErrorText();
+            if (!made)
                 return {};
+            m_surface = made.TakeValue();
         }
         System().SetRenderer(m_surface.get());
         m_app.Frame();

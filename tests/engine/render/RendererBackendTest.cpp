@@ -12,10 +12,9 @@ using test::Near;
 
 std::unique_ptr<SoftwareRenderer> MakeSurface(PixelSize size = {100, 100}) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    std::string error;
-    auto surface = SoftwareRenderer::Create(size, error);
-    EXPECT_TRUE(surface) << error;
-    return surface;
+    auto surface = SoftwareRenderer::Create(size);
+    EXPECT_TRUE(surface) << surface.ErrorText();
+    return surface ? surface.TakeValue() : nullptr;
 }
 
 /// Two triangles covering the rectangle, hard edges.
@@ -44,9 +43,9 @@ TEST(SoftwareRenderer, WorksWithoutADisplayAndClearsToTheBackground) {
 }
 
 TEST(SoftwareRenderer, RefusesAnEmptySurface) {
-    std::string error;
-    EXPECT_FALSE(SoftwareRenderer::Create({0, 10}, error));
-    EXPECT_FALSE(error.empty());
+    const auto surface = SoftwareRenderer::Create({0, 10});
+    ASSERT_FALSE(surface);
+    EXPECT_EQ(surface.ErrorText(), "a software surface of 0x10 pixels: each side must be from 1 to 8192");
 }
 
 TEST(SoftwareRenderer, DrawsATextureUprightWithItsFirstRowAtTheTop) {

@@ -19,12 +19,12 @@ struct ArgsCase {
 TEST(WindowAppArgs, TakesItsOwnOptionsAndLeavesTheRest) {
     WindowAppOptions options;
     std::vector<std::string> rest;
-    std::string error;
     const std::vector<std::string> args = {
         "--data-dir",   "d",  "--window",           "300x500", "--fullscreen",
         "--frame-cap",  "30", "--screenshot-after", "5",       "a.png",
         "--max-frames", "9",  "--screenshot-after", "7",       "b.png"};
-    ASSERT_TRUE(ParseWindowAppArgs(args, options, rest, error)) << error;
+    const Status parsed = ParseWindowAppArgs(args, options, rest);
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
     EXPECT_EQ(rest, (std::vector<std::string>{"--data-dir", "d"}));
     EXPECT_EQ(options.m_window.m_width, 300);
     EXPECT_EQ(options.m_window.m_height, 500);
@@ -53,9 +53,9 @@ TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
     for (const auto& args : bad) {
         WindowAppOptions options;
         std::vector<std::string> rest;
-        std::string error;
-        EXPECT_FALSE(ParseWindowAppArgs(args, options, rest, error)) << args[0];
-        EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+        const Status parsed = ParseWindowAppArgs(args, options, rest);
+        ASSERT_FALSE(parsed) << args[0];
+        EXPECT_NE(parsed.ErrorText().find(args[0]), std::string::npos) << parsed.ErrorText();
     }
 }
 
@@ -68,9 +68,9 @@ TEST_F(DummyVideo, AWindowLetterboxesTheGameAreaAndMapsPointsIntoIt) {
     WindowDesc desc;
     desc.m_width = 1000;
     desc.m_height = 1000;
-    std::string error;
-    auto window = SdlWindowRenderer::Create(desc, error);
-    ASSERT_TRUE(window) << error;
+    auto made = SdlWindowRenderer::Create(desc);
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<SdlWindowRenderer> window = made.TakeValue();
     // 9:16 in a square: full height, 562.5 pixels wide rounded, centred
     const SDL_Rect area = window->GameArea();
     EXPECT_EQ(area.h, 1000);
@@ -177,8 +177,8 @@ TEST_F(DummyVideo, TheLoopTurnsSdlEventsIntoInputAndApplicationNotifications) {
         }
     };
     WindowApp app(std::move(options));
-    std::string error;
-    ASSERT_TRUE(app.Open(error)) << error;
+    const Status opened = app.Open();
+    ASSERT_TRUE(opened) << opened.ErrorText();
     EXPECT_EQ(Screen::Width(), 540);
     EXPECT_EQ(Screen::Height(), 960);
     EXPECT_EQ(app.GetWorld().GetSystem<RenderSystem>().GetRenderer(), app.GetRenderer());

@@ -242,13 +242,14 @@ TEST_F(ScreenShot, DrawsAPopupOverAScreenThatAPlayerCanRead) {
     const std::filesystem::path path = std::getenv("LOO_UI_SHOT")
                                            ? std::filesystem::path(std::getenv("LOO_UI_SHOT"))
                                            : std::filesystem::temp_directory_path() / "looline-ui-shot.png";
-    std::string error;
-    ASSERT_TRUE(RenderSceneToPng(World(), path.string(), kWidth, kHeight, error)) << error;
+    const Status written = RenderSceneToPng(World(), path.string(), kWidth, kHeight);
+    ASSERT_TRUE(written) << written.ErrorText();
     std::cout << "UI shot: " << path << "\n";
 
     // read the same frame back to check it
-    std::unique_ptr<SoftwareRenderer> surface = SoftwareRenderer::Create({kWidth, kHeight}, error);
-    ASSERT_TRUE(surface) << error;
+    Result<std::unique_ptr<SoftwareRenderer>> made = SoftwareRenderer::Create({kWidth, kHeight});
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<SoftwareRenderer> surface = made.TakeValue();
     RenderSystem& render = World().GetSystem<RenderSystem>();
     render.SetRenderer(surface.get());
     render.Render();

@@ -33,11 +33,13 @@ protected:
     }
     /// A player with the stage and the level `name` on it.
     tools::LevelPlayer& Play(const std::string& name) {
-        std::string error;
-        player = tools::LevelPlayer::Create(*store, error);
-        EXPECT_NE(player, nullptr) << error;
-        const bool loaded = player && player->LoadTemplate(name, error);
-        EXPECT_TRUE(loaded) << error;
+        auto made = tools::LevelPlayer::Create(*store);
+        EXPECT_TRUE(made) << made.ErrorText();
+        player = made ? made.TakeValue() : nullptr;
+        if (player) {
+            const eng::Status loaded = player->LoadTemplate(name);
+            EXPECT_TRUE(loaded) << loaded.ErrorText();
+        }
         return *player;
     }
 
@@ -136,8 +138,8 @@ TEST_F(DoorContent, ALevelsZoomScalesTheStageCameraAndBackgroundAndTheNextLevels
     ASSERT_NE(background, nullptr);
     EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 15);
     EXPECT_FLOAT_EQ(background->GetLocalScale().x, 1.5f);
-    std::string error;
-    ASSERT_TRUE(level.LoadTemplate("levels/near", error)) << error;
+    const eng::Status loaded = level.LoadTemplate("levels/near");
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
     level.App().Frames(2);
     EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 8);
     EXPECT_FLOAT_EQ(background->GetLocalScale().y, 0.8f);

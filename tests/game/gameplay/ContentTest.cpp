@@ -43,9 +43,9 @@ TEST_F(Content, ABrokenLevelNamesItsFileAndThePlaceInside) {
     ]})"));
     eng::HeadlessApp app;
     eng::AssetStore store(Over(memory));
-    std::string error;
-    auto stage = LevelStage::Create(store, error);
-    EXPECT_EQ(stage, nullptr);
+    const auto stage = LevelStage::Create(store);
+    ASSERT_FALSE(stage);
+    const std::string error = stage.ErrorText();
     EXPECT_NE(error.find("content/levels/level-02.json"), std::string::npos) << error;
     EXPECT_NE(error.find("/children/1/overrides/0/fields/m_timeMove"), std::string::npos) << error;
 }
@@ -57,8 +57,9 @@ TEST_F(Content, ABrokenConfigurationNamesItsFileAndThePlaceInside) {
         "fields": {"config": {"skinsBoy": ["1"], "progressSkin": [{"skin": "robot", "points": 10}]}}}]})"));
     eng::HeadlessApp app;
     eng::AssetStore store(Over(memory));
-    std::string error;
-    EXPECT_EQ(LevelStage::Create(store, error), nullptr);
+    const auto stage = LevelStage::Create(store);
+    ASSERT_FALSE(stage);
+    const std::string error = stage.ErrorText();
     EXPECT_NE(error.find("content/config/game-config.json"), std::string::npos) << error;
     EXPECT_NE(error.find("progressSkin/0/points"), std::string::npos) << error;
 }

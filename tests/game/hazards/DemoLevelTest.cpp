@@ -57,10 +57,11 @@ const std::string kBoyUnderTheWall =
 TEST_P(DemoLevel, EndsTheWayItsRoutesSay) {
     const PlayCase& c = GetParam();
     eng::AssetStore store(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
-    std::string error;
-    auto player = tools::LevelPlayer::Create(store, error);
-    ASSERT_TRUE(player) << error;
-    ASSERT_TRUE(player->LoadTemplate(c.level, error)) << error;
+    auto made = tools::LevelPlayer::Create(store);
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<tools::LevelPlayer> player = made.TakeValue();
+    const eng::Status loaded = player->LoadTemplate(c.level);
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
     tools::PlayOutcome outcome;
     if (std::string(c.script).empty()) {
         outcome = player->PlaySolution();

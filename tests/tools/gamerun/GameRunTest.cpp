@@ -148,6 +148,8 @@ TEST_F(GameRun, ATapOnACoveredButtonIsRefusedAndAnUncoveredOneGoesThrough) {
     loo::GameStartOptions start;
     start.m_dataDir = m_dir / "data";
     start.m_bundlePath = LOO_BUNDLE_FILE;
+    // a returning player, whose consent form does not cover the screen any more
+    std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
     ASSERT_TRUE(runner.Start(start));
     // while the home screen is being revealed, the fade's input blocker lies over the play button
     ASSERT_TRUE(runner.RunUntil(
@@ -258,6 +260,32 @@ TEST_F(GameRun, AFightLosesTheLevelAndTheLosePopupsHomeButtonGoesHome) {
     EXPECT_EQ(lines.back()["mapLevel"], 1) << "the lost level is not stored as completed";
 }
 
+TEST_F(GameRun, ANewPlayerAnswersTheConsentFormOnceAndIsNotAskedAgain) {
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<Json> lines;
+        loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+        loo::GameStartOptions start;
+        start.m_dataDir = m_dir / "data";
+        start.m_bundlePath = LOO_BUNDLE_FILE;
+        ASSERT_TRUE(runner.Start(start));
+        if (run == 1) {
+            // the form covers the loading screen, and then the home screen, until it is answered
+            ASSERT_TRUE(runner.RunUntil([&] { return runner.Tap("accept"); }, 120));
+            EXPECT_GE(IndexOf(lines, "TapRefused"), 0) << "nothing to press before the form is up";
+            std::ifstream stored(m_dir / "data" / "consent.json");
+            EXPECT_NE(std::string(std::istreambuf_iterator<char>(stored), {}).find("accepted"),
+                      std::string::npos);
+        }
+        ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+        runner.Frame();
+        if (run == 2) {
+            EXPECT_FALSE(runner.Tap("accept")) << "no form the second time";
+        }
+        EXPECT_TRUE(runner.Tap("play")) << "nothing covers the home screen";
+    }
+}
+
 TEST(GameScript, TapLinesKeepTheirPlaceAmongThePointerCommands) {
     auto script = loo::tools::ParseGameScript("wait 3\ntap play # the home screen's\ndown 10 20\n", "s.txt");
     ASSERT_TRUE(script.Ok()) << script.ErrorText();
@@ -288,6 +316,8 @@ protected:
         ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
         eng::Prefs::Close();
         std::ofstream(m_dir / "data" / "settings.json") << R"({"ads": )" << ads << "}";
+        // a returning player: the consent form was answered on an earlier run
+        std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
     }
     std::vector<std::string> Analytics() const {
         std::vector<std::string> names;

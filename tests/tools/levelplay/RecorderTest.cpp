@@ -101,16 +101,17 @@ TEST_F(Recorder, StopsListeningWhenItGoes) {
 TEST_F(Recorder, LevelsLeaveNoSubscriptionBehindWhenTheyAreReplacedOrTakenDown) {
     RegisterEverything();
     eng::AssetStore store(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
-    std::string error;
-    auto player = tools::LevelPlayer::Create(store, error);
-    ASSERT_NE(player, nullptr) << error;
+    auto made = tools::LevelPlayer::Create(store);
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<tools::LevelPlayer> player = made.TakeValue();
     const int levels = player->Stage().LevelCount();
     ASSERT_GT(levels, 1);
 
     std::map<int, std::map<std::string, std::size_t>> byLevel;
     for (int pass = 0; pass < 2; ++pass)
         for (int n = 0; n < levels; ++n) {
-            ASSERT_TRUE(player->LoadNumber(n, error)) << error;
+            const eng::Status loaded = player->LoadNumber(n);
+            ASSERT_TRUE(loaded) << loaded.ErrorText();
             player->App().Frame(); // the previous level's deferred destruction
             auto now = Subscribers();
             if (pass == 0)

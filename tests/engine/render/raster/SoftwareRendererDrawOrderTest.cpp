@@ -16,10 +16,9 @@ constexpr Color kSlate = Color::FromRgb(0x204060);
 
 std::unique_ptr<SoftwareRenderer> MakeSurface(PixelSize size) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    std::string error;
-    auto surface = SoftwareRenderer::Create(size, error);
-    EXPECT_TRUE(surface) << error;
-    return surface;
+    auto surface = SoftwareRenderer::Create(size);
+    EXPECT_TRUE(surface) << surface.ErrorText();
+    return surface ? surface.TakeValue() : nullptr;
 }
 
 Mesh RectMesh(Rect r, Color color) {

@@ -93,9 +93,9 @@ TEST_F(SkeletonDrawTest, DrawsInsideItsBoundsWithItsTint) {
 }
 
 TEST_F(SkeletonDrawTest, RendersTheRunningCharacterInAComposedSkinToPng) {
-    std::string error;
-    std::unique_ptr<eng::SoftwareRenderer> surface = eng::SoftwareRenderer::Create({720, 960}, error);
-    ASSERT_NE(surface, nullptr) << error;
+    auto made = eng::SoftwareRenderer::Create({720, 960});
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<eng::SoftwareRenderer> surface = made.TakeValue();
     m_world.GetSystem<eng::RenderSystem>().SetRenderer(surface.get());
 
     Fields fields;
@@ -112,7 +112,8 @@ TEST_F(SkeletonDrawTest, RendersTheRunningCharacterInAComposedSkinToPng) {
     m_app.Frames(5);
 
     const std::string path = std::string(LOO_TEST_OUTPUT_DIR) + "/skeleton_run_red_hat.png";
-    ASSERT_TRUE(surface->SavePng(path, error)) << error;
+    const eng::Status saved = surface->SavePng(path);
+    ASSERT_TRUE(saved) << saved.ErrorText();
     const eng::Image image = surface->ReadPixels();
     ASSERT_FALSE(image.Empty());
 
@@ -132,9 +133,9 @@ TEST_F(SkeletonDrawTest, RendersTheRunningCharacterInAComposedSkinToPng) {
 }
 
 TEST_F(SkeletonDrawTest, TheHurtFlashFillsTheWholeCharacter) {
-    std::string error;
-    std::unique_ptr<eng::SoftwareRenderer> surface = eng::SoftwareRenderer::Create({360, 480}, error);
-    ASSERT_NE(surface, nullptr) << error;
+    auto made = eng::SoftwareRenderer::Create({360, 480});
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<eng::SoftwareRenderer> surface = made.TakeValue();
     m_world.GetSystem<eng::RenderSystem>().SetRenderer(surface.get());
     SkeletonAnimation* hero = AddCharacter(m_world, {});
 

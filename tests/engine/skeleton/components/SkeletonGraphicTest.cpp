@@ -186,9 +186,9 @@ TEST_F(SkeletonGraphicTest, AnimatesOnRealTimeWhileTheGameIsPaused) {
 }
 
 TEST_F(SkeletonGraphicTest, DrawsInTheCanvasOrderAboveTheWorld) {
-    std::string error;
-    std::unique_ptr<eng::SoftwareRenderer> surface = eng::SoftwareRenderer::Create({540, 960}, error);
-    ASSERT_NE(surface, nullptr) << error;
+    auto made = eng::SoftwareRenderer::Create({540, 960});
+    ASSERT_TRUE(made) << made.ErrorText();
+    std::unique_ptr<eng::SoftwareRenderer> surface = made.TakeValue();
     m_world.GetSystem<eng::RenderSystem>().SetRenderer(surface.get());
     m_canvas->GetComponent<eng::Canvas>()->SetPixelSize(eng::Vector2{540, 960});
 
@@ -241,7 +241,8 @@ TEST_F(SkeletonGraphicTest, DrawsInTheCanvasOrderAboveTheWorld) {
     m_app.Frame();
 
     const std::string path = std::string(LOO_TEST_OUTPUT_DIR) + "/skeleton_graphic_in_panel.png";
-    ASSERT_TRUE(surface->SavePng(path, error)) << error;
+    const eng::Status saved = surface->SavePng(path);
+    ASSERT_TRUE(saved) << saved.ErrorText();
     const eng::Image image = surface->ReadPixels();
     ASSERT_FALSE(image.Empty());
 
