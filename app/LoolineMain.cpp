@@ -11,6 +11,7 @@
 #include "engine/app/WindowApp.hpp"
 #include "engine/core/Input.hpp"
 #include "engine/core/Log.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 #include <cstdio>
 #include <string>
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ProgressLog progress;
+    // an installed update restarts the game: here the window closes and the player starts it again
+    plat::AppFacts::SetRestarter([&app] { app.RequestQuit(); });
     auto game = loo::GameStart::Begin(start);
     if (!game) {
         std::fprintf(stderr, "looline: %s\n", game.ErrorText().c_str());

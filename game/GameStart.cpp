@@ -17,6 +17,7 @@
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/appopen/LocalAppOpen.hpp"
 #include "platform/settings/TesterSettings.hpp"
+#include "platform/store/LocalStore.hpp"
 #include "platform/ui/PlatformUi.hpp"
 
 #include <cstdlib>
@@ -62,6 +63,9 @@ void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::Tes
     plat::AppOpenServices::SetAds(
         std::make_unique<plat::LocalAppOpenAds>(std::move(units), ads.m_showFails, std::random_device{}()));
     plat::AppOpenServices::SetConsent(std::make_unique<plat::LocalConsent>(dataDir, settings.m_consent));
+    plat::StoreReview::SetCurrent(std::make_unique<plat::LocalStoreReview>(settings.m_store));
+    plat::StoreUpdate::SetFactory(
+        [store = settings.m_store] { return std::make_unique<plat::LocalStoreUpdate>(store); });
 }
 } // namespace
 
@@ -142,6 +146,8 @@ GameStart::~GameStart() {
     // their worker threads end here, not at exit after the queue they post to is gone
     plat::AppOpenServices::SetConsent(nullptr);
     plat::AppOpenServices::SetAds(nullptr);
+    plat::StoreReview::SetCurrent(nullptr);
+    plat::StoreUpdate::SetFactory(nullptr);
     // the service drew into this game's World and answered its ads manager; both are gone by now
     plat::AdsMediation::SetCurrent(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "game/appservices/AppOpenAdManager.hpp"
 #include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
+#include "game/appservices/InAppUpdateManager.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -83,6 +84,7 @@ void RegisterGameTypes() {
     eng::RegisterType<AppOpenAdManager>();
     eng::RegisterType<AttributionManager>();
     eng::RegisterType<InAppReviewManager>();
+    eng::RegisterType<InAppUpdateManager>();
     eng::RegisterType<GameAssetManager>();
     eng::RegisterType<LoadingScene>();
     eng::RegisterType<PopupManager>();

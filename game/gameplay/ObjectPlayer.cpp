@@ -45,10 +45,31 @@ void ObjectPlayer::Face(float sign) {
         skeleton->GetSkeleton().m_scaleX = sign > 0 ? m_scaleX : -m_scaleX;
 }
 
+bool ObjectPlayer::CanBeTouchedAt(eng::Vector2 pos) const {
+    const eng::Collider2D* collider = m_collider.Get();
+    return !m_finish && collider && collider->OverlapPoint(pos);
+}
+
 void ObjectPlayer::OnInputStart(eng::Vector2 pos) {
-    eng::Collider2D* collider = m_collider.Get();
-    if (m_finish || !collider || !collider->OverlapPoint(pos))
+    if (!CanBeTouchedAt(pos))
         return;
+    // Touch shapes cover the whole drawn body, so those of two characters standing close overlap: one
+    // touch must start one line, and the character nearest to the finger is the one the player meant.
+    const eng::Vector3 at = GetTransform().GetPosition();
+    const float mine = eng::Vector2::Distance(pos, {at.x, at.y});
+    bool before = true; // on a tie, the one the scene lists first
+    for (const ObjectPlayer* other : eng::World::Current().FindObjectsOfType<ObjectPlayer>()) {
+        if (other == this) {
+            before = false;
+            continue;
+        }
+        if (!other->CanBeTouchedAt(pos))
+            continue;
+        const eng::Vector3 there = other->GetTransform().GetPosition();
+        const float theirs = eng::Vector2::Distance(pos, {there.x, there.y});
+        if (theirs < mine || (theirs == mine && before))
+            return;
+    }
     m_active = true;
     GameController::ActivePlayer(m_type, pos, m_lineColor);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A character of a level. It is selected by a touch inside its collider, takes the path the board
+// A character of a level. It is selected by a touch inside its touch shape (m_collider: the drawn body, no
+// part of the physics; the nearest character wins where two overlap), takes the path the board
 // accepted for it, runs the path in a fixed time while facing where it goes, reports its arrival, and
 // reacts to the two ways of losing: touching another character and being hit by a hazard.
 
@@ -64,6 +65,8 @@ public:
     }
 
 private:
+    /// A touch at pos lies on this character and it still has no path.
+    bool CanBeTouchedAt(eng::Vector2 pos) const;
     void Play(const char* animation, bool loop);
     void Face(float sign);
     float m_lastFacingX = 0;

@@ -45,4 +45,10 @@ void AppFacts::OpenUrl(const std::string& url) {
     eng::Log::Info("platform: ", PlatformName(), " opens ", url);
 }
 
+void AppFacts::RequestRestart() {
+    eng::Log::Info("platform: the application restarts");
+    if (s_restarter)
+        s_restarter();
+}
+
 } // namespace plat

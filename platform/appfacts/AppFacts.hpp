@@ -50,6 +50,11 @@ public:
     /// or handed to the opener a test or a tool installed. Nothing is ever run for it: a URL must never
     /// become a command.
     static void OpenUrl(const std::string& url);
+    /// Asks for the application to start again (an installed update needs it). The window's main loop
+    /// takes it as a quit, and the player starts the game again; without one it is only logged.
+    static void RequestRestart();
+    static void SetRestarter(std::function<void()> restarter) { s_restarter = std::move(restarter); }
+
     /// Replaces what OpenUrl does; an empty function restores the log line.
     static void SetUrlOpener(std::function<void(const std::string&)> opener) {
         s_urlOpener = std::move(opener);
@@ -62,6 +67,7 @@ private:
     static inline int s_leftInset = 0;
     static inline Platform s_platform = Platform::Desktop;
     static inline std::function<void(const std::string&)> s_urlOpener;
+    static inline std::function<void()> s_restarter;
 };
 
 } // namespace plat

@@ -1,5 +1,5 @@
 // Looks at the game's artwork the way a player will: loads the character skeleton, the two effects, the
-// monster, the switch and the sprites from the content folder with the engine's own parsers, checks that
+// monster, the switch, the plate and the sprites from the content folder with the engine's own parsers, checks that
 // every name the game asks for is there, and renders PNG sheets to judge them by eye.
 //
 //   looline-artpreview [--content DIR] [--out DIR] [--skins 1,2,...] [--moments idle:0.5,...] [--ppu N]
@@ -19,7 +19,7 @@
 //   art-cars.png           the cars close up and turned as they drive, and their route marker
 //   art-doors.png          the doors close up, in every colour, and sliding open
 //   art-monster.png        the monster through "idle" and "run" beside a character
-//   art-switch.png         the switch in each skin through "off" and "on"
+//   art-switch.png         the switch in each skin, then the plate in each, through "off" and "on"
 //   art-level-hazards.png  a phone-sized mock level with the cars, a gate, plates and monsters in play
 //
 // Exit status 0 when every file loads and every expected name is present, 1 otherwise; each problem is
@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
     HazardArt hazards;
     hazards.m_monster = LoadSkeleton(content + "/skeletons/monster.json", problems);
     hazards.m_switch = LoadSkeleton(content + "/skeletons/switch.json", problems);
+    hazards.m_plate = LoadSkeleton(content + "/skeletons/plate.json", problems);
     hazards.m_character = character;
     hazards.m_sprites = LoadSprites(content + "/sprites", HazardSpriteNames(), problems);
     hazards.m_levelSprites = sprites;
@@ -362,7 +363,7 @@ int main(int argc, char** argv) {
                         sprite.m_bounds.x, sprite.m_bounds.x + sprite.m_bounds.width, sprite.m_bounds.y,
                         sprite.m_bounds.y + sprite.m_bounds.height, sprite.m_bounds.width,
                         sprite.m_bounds.height);
-    for (const auto& data : {hazards.m_monster, hazards.m_switch}) {
+    for (const auto& data : {hazards.m_monster, hazards.m_switch, hazards.m_plate}) {
         if (!data)
             continue;
         for (const Animation& a : data->Animations())

@@ -344,18 +344,26 @@ void SwitchSheet(const HazardArt& art, float ppu, const std::string& path, Probl
         {"on", false, 0.02f}, {"on", false, 0.06f},  {"on", false, 0.1f},   {"on", false, 0.16f},
         {"on", false, 0.24f}, {"on", false, 1},
     };
-    const char* skins[] = {nullptr, "1", "2"};
+    // the switch in its three skins, then the plate in its two, to tell them apart side by side
+    struct Row {
+        const std::shared_ptr<const eng::SkeletonData>* data;
+        const char* skin;
+    };
+    std::vector<Row> rows = {{&art.m_switch, nullptr}, {&art.m_switch, "1"}, {&art.m_switch, "2"}};
+    if (art.m_plate)
+        rows.insert(rows.end(), {{&art.m_plate, "1"}, {&art.m_plate, "2"}});
     const float cell = ppu * 1.7f;
     const PixelSize size{static_cast<int>(cell) * static_cast<int>(moments.size()),
-                         static_cast<int>(cell) * 3};
+                         static_cast<int>(cell) * static_cast<int>(rows.size())};
     Mesh mesh;
     Tessellator tessellator(mesh);
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         for (std::size_t column = 0; column < moments.size(); ++column) {
             const Vector2 centre{(static_cast<float>(column) + 0.5f) * cell,
                                  static_cast<float>(size.m_height) - (static_cast<float>(row) + 0.5f) * cell};
             DrawCard(tessellator, centre, {cell - 6, cell - 6}, (static_cast<int>(column) + row) % 2 == 0);
-            const Skeleton posed = Pose(art.m_switch, skins[row], moments[column]);
+            const Row& r = rows[static_cast<std::size_t>(row)];
+            const Skeleton posed = Pose(*r.data, r.skin, moments[column]);
             DrawSkeleton(tessellator, posed, Place({centre.x, centre.y - 0.1f * ppu}, ppu));
         }
     }
@@ -383,8 +391,7 @@ void HazardLevelMock(const HazardArt& art, const std::string& path, Problems& pr
         const Skeleton posed = Pose(data, skin, moment);
         DrawSkeleton(tessellator, posed, worldToScreen * Affine2::FromTrs(at, 0, scale));
     };
-    // the plate prototype squashes the switch into a wider, flatter plate
-    const Vector2 plate{1.35f, 0.85f}, plain{1, 1}, mirrored{-1, 1};
+    const Vector2 plain{1, 1}, mirrored{-1, 1};
     sprite("floor", {0, 0}, {1, 1});
     // a car loop across the middle of the level
     const std::vector<RoutePoint> route = EllipseRoute({0, 4.3f}, {4.2f, 1.25f}, 34);
@@ -396,8 +403,8 @@ void HazardLevelMock(const HazardArt& art, const std::string& path, Problems& pr
     sprite("door-frame", {0, 1.2f}, {1, 1});
     sprite("wall", {-4.2f, -3.5f}, {1, 2.4f});
     // the plates that open it, and a plain yellow switch
-    skeleton(art.m_switch, "1", {"on", false, 1}, {2.6f, -2.6f}, plate);
-    skeleton(art.m_switch, "2", {"off", false, 1}, {-2.4f, -1.2f}, plate);
+    skeleton(art.m_plate, "1", {"on", false, 1}, {2.6f, -2.6f}, plain);
+    skeleton(art.m_plate, "2", {"off", false, 1}, {-2.4f, -1.2f}, plain);
     skeleton(art.m_switch, "2", {"on", false, 0.1f}, {0.6f, -6.6f}, plain);
     sprite("toilet-boy", {-3.6f, 7.4f}, {1, 1});
     sprite("toilet-girl", {3.6f, 7.4f}, {1, 1});

@@ -16,6 +16,8 @@ std::span<const char* const> HazardSpriteNames();
 struct HazardArt {
     std::shared_ptr<const eng::SkeletonData> m_monster;
     std::shared_ptr<const eng::SkeletonData> m_switch;
+    /// The plate: flat and square-cornered, so that it never passes for a switch.
+    std::shared_ptr<const eng::SkeletonData> m_plate;
     /// For size: the monster and the switches are drawn next to a character.
     std::shared_ptr<const eng::SkeletonData> m_character;
     SpriteSet m_sprites;

@@ -3,11 +3,13 @@
 #include "support/GameFixture.hpp"
 
 #include "game/Game.hpp"
+#include "game/gameplay/ObjectPlayer.hpp"
 #include "game/scenes/LevelStage.hpp"
 #include "game/ui/GameExtension.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/assets/LayeredFileSource.hpp"
+#include "engine/physics/Physics.hpp"
 
 using namespace loo;
 
@@ -87,4 +89,73 @@ TEST_F(Content, EveryConfiguredSkinDressesTheCharacterAndDressingTwiceLeavesOnly
     EXPECT_EQ(worn->Name(), "character-base");
     const eng::Skin* plain = look->GetSkeleton().Data().FindSkin("1");
     EXPECT_EQ(worn->Entries().size(), plain->Entries().size());
+}
+
+// A touch anywhere on the drawn body grabs the character, but the shape stays out of the physics: the
+// contact circle alone decides fights and hits, and a shape reaching far past the body would grab from
+// a distance.
+TEST_F(Content, EachCharactersTouchShapeCoversItsBodyInEverySkinAndTakesNoPartInContacts) {
+    eng::HeadlessApp app;
+    eng::AssetStore store(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
+    auto config = store.Instantiate("config/game-config");
+    ASSERT_TRUE(config.Ok()) << config.ErrorText();
+    const GameConfigObject& c = config.Value()->GetComponent<ConfigLoader>()->config;
+    const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
+        {"prototypes/boy", &c.skinsBoy}, {"prototypes/girl", &c.skinsGirl}};
+    constexpr float kReach = 0.35f; // how far past the body a touch may still grab
+    float apart = 0;
+    for (const auto& [prototype, skins] : kinds) {
+        auto character = store.Instantiate(prototype);
+        ASSERT_TRUE(character.Ok()) << character.ErrorText();
+        // far from the other one, which would otherwise start a fight and fall over
+        character.Value()->GetTransform().SetPosition({apart += 20, 0});
+        auto* player = character.Value()->GetComponent<ObjectPlayer>();
+        ASSERT_NE(player, nullptr) << prototype;
+        const eng::Collider2D* touch = player->m_collider.Get();
+        ASSERT_NE(touch, nullptr) << prototype;
+        EXPECT_FALSE(touch->IsEnabled()) << prototype << ": an enabled touch shape would make contacts";
+        const auto* contact = character.Value()->GetComponent<eng::CircleCollider2D>();
+        ASSERT_NE(contact, nullptr) << prototype;
+        EXPECT_TRUE(contact->IsEnabled() && contact->m_isTrigger) << prototype;
+        EXPECT_NE(static_cast<const eng::Collider2D*>(contact), touch) << prototype;
+
+        const eng::Rect shape = touch->GetBounds();
+        auto* look = character.Value()->GetComponentInChildren<eng::SkeletonAnimation>();
+        ASSERT_NE(look, nullptr) << prototype;
+        const eng::Vector3 centre = character.Value()->GetTransform().GetPosition();
+        std::optional<eng::Rect> body; // over every skin and a second of the idle loop
+        auto grow = [&body](eng::Rect r) {
+            if (body) {
+                const float x0 = std::min(body->x, r.x), y0 = std::min(body->y, r.y);
+                const float x1 = std::max(body->Max().x, r.Max().x), y1 = std::max(body->Max().y, r.Max().y);
+                r = eng::Rect{x0, y0, x1 - x0, y1 - y0};
+            }
+            body = r;
+        };
+        for (const std::string& skin : *skins) {
+            GameExtension::SetSkin(*look, skin);
+            // a character waits for its path in its idle loop
+            look->SetAnimation("idle", true);
+            for (int frame = 0; frame < 60; frame += 5) {
+                app.Frames(5);
+                const std::optional<eng::Rect> now = look->ComputeWorldBounds();
+                ASSERT_TRUE(now.has_value()) << prototype << " " << skin;
+                grow(*now);
+                const eng::Vector2 corner = now->Min(); // either way the character faces
+                grow({2 * centre.x - now->Max().x, corner.y, now->width, now->height});
+            }
+        }
+        ASSERT_TRUE(body.has_value());
+        const std::string where = std::string(prototype) + ": body x " + std::to_string(body->x - centre.x) +
+                                  ".." + std::to_string(body->Max().x - centre.x) + ", y " +
+                                  std::to_string(body->y) + ".." + std::to_string(body->Max().y);
+        EXPECT_LE(shape.x, body->x) << where;
+        EXPECT_GE(shape.Max().x, body->Max().x) << where;
+        EXPECT_LE(shape.y, body->y) << where;
+        EXPECT_GE(shape.Max().y, body->Max().y) << where;
+        EXPECT_GE(shape.x, body->x - kReach) << where;
+        EXPECT_LE(shape.Max().x, body->Max().x + kReach) << where;
+        EXPECT_GE(shape.y, body->y - kReach) << where;
+        EXPECT_LE(shape.Max().y, body->Max().y + kReach) << where;
+    }
 }

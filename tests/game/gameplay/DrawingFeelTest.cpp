@@ -21,6 +21,25 @@ protected:
         return g;
     }
     static bool Shown(const ToiletGlow* g) { return g->m_glow->IsActiveSelf(); }
+    /// The character prototypes' touch shape: the drawn body from feet to hair, outside the physics.
+    static void TouchOnTheBody(ObjectPlayer* p) {
+        auto* body = p->GetGameObject().AddComponent<eng::BoxCollider2D>();
+        body->m_size = {1.4f, 2.16f};
+        body->m_offset = {0, 0.23f};
+        body->SetEnabled(false);
+        p->m_collider = body;
+    }
+    /// Who a touch at `at` selects: the kinds raised, in order.
+    std::vector<PlayerType> Touch(eng::Vector2 at) {
+        std::vector<PlayerType> selected;
+        eng::Subscriptions subs;
+        subs.Add(GameController::activePlayerEvt,
+                 [&selected](PlayerType type, eng::Vector2, eng::Color) { selected.push_back(type); });
+        Down(at);
+        Up(at);
+        app->Frames(3); // the refused line's reset
+        return selected;
+    }
 };
 
 } // namespace
@@ -94,4 +113,42 @@ TEST_F(Drawing, OnlyTheToiletThatWouldTakeTheLineGlowsUnderTheFinger) {
     Down({-3, 5});
     Move({-3, 5.2f});
     EXPECT_FALSE(Shown(boys));
+}
+
+TEST_F(Drawing, ATouchAnywhereOnTheBodyGrabsTheCharacterAndOneJustBesideItDoesNot) {
+    ObjectPlayer* boy = AddPlayer(PlayerType::Boy, {0, -5});
+    TouchOnTheBody(boy);
+    Begin();
+    struct Case {
+        const char* where;
+        eng::Vector2 at;
+        bool grabs;
+    };
+    const Case cases[] = {
+        {"the hair", {0, -3.85f}, true},        {"the feet", {0, -5.8f}, true},
+        {"a hand", {0.65f, -5}, true},          {"the centre", {0, -5}, true},
+        {"above the hair", {0, -3.5f}, false},  {"below the feet", {0, -6.1f}, false},
+        {"beside the hand", {0.8f, -5}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Touch(c.at).size(), c.grabs ? 1u : 0u) << c.where;
+}
+
+TEST_F(Drawing, WhereTwoBodiesOverlapOneTouchGrabsOnlyTheNearerCharacter) {
+    // closer than two bodies' width, yet their contact circles (0.55) stay apart
+    ObjectPlayer* boy = AddPlayer(PlayerType::Boy, {-0.6f, 0}, 0.55f);
+    ObjectPlayer* girl = AddPlayer(PlayerType::Girl, {0.6f, 0}, 0.55f);
+    TouchOnTheBody(boy);
+    TouchOnTheBody(girl);
+    Begin();
+    Listen();
+    EXPECT_EQ(Touch({0.05f, 0.6f}), std::vector<PlayerType>{PlayerType::Girl});
+    EXPECT_EQ(Touch({-0.05f, -0.6f}), std::vector<PlayerType>{PlayerType::Boy});
+    // the girl with a path no longer takes touches: the boy's body does, even nearer her centre
+    girl->m_finish = true;
+    EXPECT_EQ(Touch({0.05f, 0.6f}), std::vector<PlayerType>{PlayerType::Boy});
+    // the bodies overlap, and still nobody fights: only the contact circles touch anything
+    app->Frames(30);
+    EXPECT_EQ(log.Count("PlayerFight"), 0);
+    EXPECT_EQ(eng::Physics2D::OverlapPoint({0, 0.9f}), nullptr);
 }
