@@ -4,7 +4,7 @@ target_link_libraries(looline-tool PRIVATE tool_levelplay tool_pack tool_screens
 # the popup shots live in their own file
 target_sources(looline-tool PRIVATE ToolPopupShot.cpp)
 # the whole game headless (looline-tool game)
-target_sources(looline-tool PRIVATE ToolGame.cpp)
+target_sources(looline-tool PRIVATE ToolGame.cpp ToolSoak.cpp)
 target_link_libraries(looline-tool PRIVATE tool_gamerun)
 
 # The encrypted bundle "game" beside the executables, packed from the content on every build that changes
@@ -43,4 +43,14 @@ if(LOO_BUILD_TESTS)
     PASS_REGULAR_EXPRESSION "\"event\":\"StartRun\".*\"event\":\"Win\".*\"outcome\":\"win\"")
   set_tests_properties(CheckLevels.EveryLevelIsWonAlongItsHintsAndLostAlongItsTraps Play.TheTutorialScriptStartsTheRunAndWins
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy" TIMEOUT 600)
+endif()
+
+if(LOO_BUILD_TESTS)
+  # A few runs of the monkey soak (the 10,000-run soak is run by hand in release: looline-tool soak --runs
+  # 10000); runs longer than the 30 s stuck limit, so a screen that hangs is caught.
+  add_test(NAME Soak.AShortMonkeyRunOfTheWholeGameEndsWithoutAFailure
+           COMMAND looline-tool soak --runs 3 --seed 1 --seconds 40)
+  set_tests_properties(Soak.AShortMonkeyRunOfTheWholeGameEndsWithoutAFailure PROPERTIES
+    PASS_REGULAR_EXPRESSION "soak: 3 runs, 0 failed" ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+    TIMEOUT 600)
 endif()

@@ -33,6 +33,8 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args);
 int RunPack(ToolContext& context, const std::vector<std::string>& args);
 /// game [--script FILE] [--shot SECONDS FILE]... [--until SECONDS] ...: the whole game headless.
 int RunGame(ToolContext& context, const std::vector<std::string>& args);
+/// soak [--runs N] [--seed S] [--seconds S] [--stuck S]: the monkey soak of the whole game.
+int RunSoak(ToolContext& context, const std::vector<std::string>& args);
 /// shot --test-scene FILE.png [--at SECONDS] [--size WxH]: the showcase scene drawn headless.
 int RunTestSceneShot(ToolContext& context, const std::vector<std::string>& args);
 /// shot --screen home|game --out FILE.png [--level N] [--map-level N] [--at SECONDS] [--size WxH]: a screen

@@ -37,7 +37,7 @@ commands:
   shot --popup NAME --out FILE.png
                              render a popup in one of its states over a level (NAME: win, win-reached,
                              win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
-                             update, cheat); --size WxH
+                             update, cheat, app-open-ad); --size WxH
   shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
                              square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
@@ -54,6 +54,15 @@ commands:
                              time, hub events, screen changes and the outcome as JSON lines; runs
                              --until SECONDS in all (default 8). --until-home ends at the interactive
                              home screen and --real-time paces the frames on the clock (start-up timing)
+  soak [--runs N] [--seed S] [--seconds S] [--stuck S] [--shots DIR] [--bundle FILE]
+                             the monkey soak: N runs (default 1) of the whole game headless, S seconds
+                             each (default 60), with random presses on whatever can be pressed, drags,
+                             lines, level solutions, the back key, typing and network drops; a run fails
+                             when nothing can be pressed for --stuck seconds (default 30), progress goes
+                             down or is not what the store holds after leaving; run k's seed is S + k;
+                             --shots DIR keeps a PNG of a failed run's screen.
+                             Peak RSS at the start and the end; exit 1 with the seed to replay on a
+                             failure (tools/gamerun/Soak.hpp)
   demo                       the showcase scene in a window; Play counts clicks, Reset clears them, Esc
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
@@ -145,7 +154,7 @@ int main(int argc, char** argv) {
     const std::string command = rest.front();
     rest.erase(rest.begin());
     if (command != "play" && command != "check-levels" && command != "preview" && command != "shot" &&
-        command != "demo" && command != "pack" && command != "game") {
+        command != "demo" && command != "pack" && command != "game" && command != "soak") {
         std::fprintf(stderr, "looline-tool: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
         return 2;
     }
@@ -173,5 +182,7 @@ int main(int argc, char** argv) {
         return loo::tools::RunPack(context, rest);
     if (command == "game")
         return loo::tools::RunGame(context, rest);
+    if (command == "soak")
+        return loo::tools::RunSoak(context, rest);
     return loo::tools::RunCheckLevels(context, rest);
 }

@@ -12,10 +12,13 @@
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/render/RenderSystem.hpp"
+#include "platform/appopen/LocalAppOpen.hpp"
+#include "platform/ui/PlatformUi.hpp"
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace loo::tools {
 
@@ -28,6 +31,12 @@ struct PopupScene {
     /// Seconds (real time) from the request to the picture.
     float m_at;
 };
+
+/// The app-open ad of that shot, kept until the picture is taken.
+std::shared_ptr<plat::AppOpenAd>& ShownAd() {
+    static std::shared_ptr<plat::AppOpenAd> ad;
+    return ad;
+}
 
 void Points(int last, int current, std::vector<std::string> collection) {
     MainModel::lastPoint = last;
@@ -113,6 +122,28 @@ const std::map<std::string, PopupScene>& Scenes() {
         {"update",
          {"the update offer", [](eng::HeadlessApp&) { MainController::OpenPopup(PopupType::Update, true); },
           0.6f}},
+        {"app-open-ad",
+         {"an app-open ad of the second tier, as the local service draws it over the game",
+          [](eng::HeadlessApp& app) {
+              plat::AppOpenServices::SetAds(std::make_unique<plat::LocalAppOpenAds>(
+                  std::vector<plat::LocalAdUnit>{{"tier-1", {0.0, 0.0}, 25000},
+                                                 {"tier-2", {1.0, 0.0}, 12000}},
+                  false, 1));
+              plat::AppOpenServices::Ads().Load("tier-2", [](std::shared_ptr<plat::AppOpenAd> ad, auto) {
+                  if (ad) {
+                      ad->Events().fullScreenContentFailed.Add([](const plat::AppOpenError& error) {
+                          std::fprintf(stderr, "looline-tool shot: the ad cannot show: %s\n",
+                                       error.m_message.c_str());
+                      });
+                      ad->Show();
+                  }
+                  ShownAd() = std::move(ad);
+              });
+              // the service answers from a worker thread
+              if (!app.RunUntil([] { return ShownAd() != nullptr; }, 600))
+                  std::fputs("looline-tool shot: no app-open ad loaded\n", stderr);
+          },
+          0.5f}},
         {"cheat",
          {"the developer panel, opened by its hidden sequence",
           [](eng::HeadlessApp&) {
@@ -175,11 +206,15 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     camera->SetTag("MainCamera");
     camera->GetTransform().SetPosition({0, 0, -10});
     camera->AddComponent<eng::Camera>();
+    plat::PlatformUi::SetStore(context.m_store.get());
     app.Frame();
     scene->second.m_open(app);
     app.AdvanceRealTime(scene->second.m_at);
     const eng::Status written = eng::RenderSceneToPng(world, out, width, height);
     world.Clear();
+    ShownAd().reset();
+    plat::AppOpenServices::SetAds(nullptr);
+    plat::PlatformUi::SetStore(nullptr);
     if (!written) {
         std::fprintf(stderr, "looline-tool shot: %s\n", written.ErrorText().c_str());
         return 1;

@@ -16,10 +16,12 @@
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/appopen/LocalAppOpen.hpp"
+#include "platform/remoteconfig/RemoteConfig.hpp"
 #include "platform/settings/TesterSettings.hpp"
 #include "platform/store/LocalStore.hpp"
 #include "platform/ui/PlatformUi.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -66,6 +68,15 @@ void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::Tes
     plat::StoreReview::SetCurrent(std::make_unique<plat::LocalStoreReview>(settings.m_store));
     plat::StoreUpdate::SetFactory(
         [store = settings.m_store] { return std::make_unique<plat::LocalStoreUpdate>(store); });
+
+    plat::HttpLimits limits;
+    limits.m_timeoutMs = settings.m_remoteConfig.m_timeoutMs;
+    limits.m_connectTimeoutMs = std::min(limits.m_connectTimeoutMs, limits.m_timeoutMs);
+    // the tester's address wins over the build's, an empty one too (no fetch)
+    plat::RemoteConfigService::Configure(
+        {.m_url = settings.m_remoteConfig.m_url.value_or(build::kRemoteConfigUrl),
+         .m_dataDir = dataDir,
+         .m_limits = limits});
 }
 } // namespace
 

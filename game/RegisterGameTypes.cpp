@@ -33,6 +33,7 @@
 #include "game/scenes/HomeScene.hpp"
 #include "game/scenes/LevelLoader.hpp"
 #include "game/scenes/LoadingScene.hpp"
+#include "game/services/RemoteConfig.hpp"
 #include "game/ui/PopupManager.hpp"
 #include "game/ui/SafeArea.hpp"
 #include "game/ui/overlays/Overlays.hpp"
@@ -80,6 +81,7 @@ void RegisterGameTypes() {
     eng::RegisterType<GameSceneManager>();
     eng::RegisterType<HomeScene>();
     eng::RegisterType<GameScene>();
+    eng::RegisterType<RemoteConfig>();
     eng::RegisterType<AdsManager>();
     eng::RegisterType<AppOpenAdManager>();
     eng::RegisterType<AttributionManager>();

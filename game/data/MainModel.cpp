@@ -178,6 +178,20 @@ void MainModel::SetRated() {
         Store().SetInt(kRateUs, 1);
 }
 
+int MainModel::GetRemoteValue(const std::string& key, int fallback) {
+    return Store().GetInt(key, fallback);
+}
+
+void MainModel::SetRemoteValue(const std::string& key, int value) {
+    if (MayWrite("the remote configuration"))
+        Store().SetInt(key, value);
+}
+
+void MainModel::FlushRemoteValues() {
+    if (MayWrite("the remote configuration"))
+        Flush("remote configuration");
+}
+
 bool MainModel::GetMusicSetting() {
     return Store().GetInt(DataKey::MUSIC, DataDefault::MUSIC) == 1;
 }

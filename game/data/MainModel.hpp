@@ -91,6 +91,15 @@ public:
     /// Stores "rate-us" 1 without a flush of its own (the next flush takes it); refused before a load.
     static void SetRated();
 
+    /// A value the remote configuration caches for the next run under its own key ("SHOW_INTER_AT_LEVEL"
+    /// and the others), `fallback` when the store has none.
+    static int GetRemoteValue(const std::string& key, int fallback);
+    /// Caches a remote value without a flush of its own (FlushRemoteValues takes them all); refused
+    /// before a load.
+    static void SetRemoteValue(const std::string& key, int value);
+    /// Flushes the remote values cached since the last flush; refused before a load.
+    static void FlushRemoteValues();
+
     /// Back to the values before the first load, and not loaded (tests).
     static void ResetForTests();
 

@@ -50,11 +50,13 @@ void DelayedWork::After(double seconds, std::function<void()> onFrameThread) {
     const double due = eng::Time::UnscaledTime() + seconds;
     std::function<void()> reply = WhileAlive(m_alive, std::move(onFrameThread));
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    ++s_inFlight;
     m_workers.push_back({std::thread([due, reply = std::move(reply), finished]() mutable {
                              // the reply is made off the frame thread, as a service's network answer is
                              eng::MainThreadQueue::Post([due, reply = std::move(reply)]() mutable {
                                  RunWhenDue(due, std::move(reply));
                              });
+                             --s_inFlight;
                              finished->store(true);
                          }),
                          finished});

@@ -38,8 +38,12 @@ public:
     void After(double seconds, std::function<void()> onFrameThread);
     /// Posts `onFrameThread` for the next frame from this thread, with the same lifetime rule.
     void NextFrame(std::function<void()> onFrameThread);
+    /// A worker of any DelayedWork has not posted its reply yet. A headless run on the fixed step waits
+    /// for them before each frame, so that a reply is never late on a loaded machine.
+    static bool AnyInFlight() { return s_inFlight.load() > 0; }
 
 private:
+    static inline std::atomic<int> s_inFlight{0};
     std::shared_ptr<bool> m_alive;
     struct Worker {
         std::thread m_thread;

@@ -2,6 +2,7 @@
 
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/reachability/Reachability.hpp"
+#include "platform/remoteconfig/RemoteConfig.hpp"
 
 #include "engine/core/JsonReader.hpp"
 #include "engine/core/Log.hpp"
@@ -157,13 +158,43 @@ void ReadStore(eng::JsonReader& reader, const nlohmann::json& doc, StoreSettings
     });
 }
 
+void ReadRemoteConfig(eng::JsonReader& reader, const nlohmann::json& doc, RemoteConfigSettings& out) {
+    reader.Optional(doc, "remoteConfig", [&](const nlohmann::json& j) {
+        if (!reader.IsObject(j))
+            return false;
+        reader.CheckKeys(j, {"url", "timeoutMs"});
+        reader.Optional(j, "url", [&](const nlohmann::json& v) {
+            std::string url;
+            if (!reader.String(v, url))
+                return false;
+            if (!url.empty()) {
+                if (eng::Status allowed = CheckRemoteUrl(url); !allowed) {
+                    reader.Fail(allowed.ErrorText());
+                    return false;
+                }
+            }
+            out.m_url = url;
+            return true;
+        });
+        return reader.Optional(j, "timeoutMs", [&](const nlohmann::json& v) {
+            std::int64_t ms = 0;
+            if (!reader.WholeNumber(v, RemoteConfigSettings::kMinTimeoutMs,
+                                    RemoteConfigSettings::kMaxTimeoutMs, ms))
+                return false;
+            out.m_timeoutMs = static_cast<int>(ms);
+            return true;
+        });
+    });
+}
+
 } // namespace
 
 eng::Status TesterSettings::Read(std::string_view text, const std::string& source, TesterSettings& out) {
     eng::JsonReader reader(source);
     std::optional<nlohmann::json> doc = reader.Parse(text);
     if (doc && reader.IsObject(*doc)) {
-        reader.CheckKeys(*doc, {"network", "screen", "platform", "appOpen", "consent", "store", "ads"});
+        reader.CheckKeys(
+            *doc, {"network", "screen", "platform", "appOpen", "consent", "store", "remoteConfig", "ads"});
         reader.Optional(*doc, "ads", [&](const nlohmann::json& j) { return ReadAds(reader, j, out.m_ads); });
         reader.Optional(*doc, "network", [&](const nlohmann::json& j) {
             if (!reader.IsObject(j))
@@ -189,6 +220,7 @@ eng::Status TesterSettings::Read(std::string_view text, const std::string& sourc
         ReadAppOpen(reader, *doc, out.m_appOpen);
         ReadConsent(reader, *doc, out.m_consent);
         ReadStore(reader, *doc, out.m_store);
+        ReadRemoteConfig(reader, *doc, out.m_remoteConfig);
     }
     if (reader.HasErrors())
         return eng::Fail(reader.TakeErrors());

@@ -35,6 +35,11 @@
 //       "reviewFails": false,      // true: the review request fails
 //       "latency": 0.5             // seconds each store request takes, 0 to 30
 //     },
+//     "remoteConfig": {
+//       "url": "",                 // the configuration document instead of the build's: https, or
+//                                  // http to this machine; "" fetches nothing; left out, the build's
+//       "timeoutMs": 10000         // the whole fetch, 100 to 60000
+//     },
 //     "ads": {                     // the ads mediation service (banner, interstitial, rewarded video)
 //       "service": "local",        // "none": a build without ads; nothing is ever ready or shown
 //       "fill": 1.0,               // chance from 0 to 1 that a load brings an advertisement
@@ -65,6 +70,7 @@
 #include "engine/core/Result.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +83,14 @@ struct NetworkSettings {
 struct ScreenSettings {
     /// Simulated unsafe margin at the left edge, in screen pixels.
     int m_safeAreaLeft = 0;
+};
+
+struct RemoteConfigSettings {
+    static constexpr int kMinTimeoutMs = 100;
+    static constexpr int kMaxTimeoutMs = 60000;
+    /// Replaces the build's address when set (an empty one too: no fetch).
+    std::optional<std::string> m_url;
+    int m_timeoutMs = 10000;
 };
 
 struct PlatformSettings {
@@ -147,6 +161,7 @@ struct TesterSettings {
     AppOpenSettings m_appOpen;
     ConsentSettings m_consent;
     StoreSettings m_store;
+    RemoteConfigSettings m_remoteConfig;
     AdsSettings m_ads;
 
     /// The settings of `text`; `source` names the file in errors. Fails with every fault found.

@@ -25,6 +25,15 @@ TEST(TesterSettings, ReadsEverySectionAndDefaultsWhatIsLeftOut) {
     ASSERT_TRUE(none) << none.ErrorText();
     EXPECT_FALSE(none->m_network.m_forceOffline);
     EXPECT_EQ(none->m_screen.m_safeAreaLeft, 0);
+    EXPECT_FALSE(none->m_remoteConfig.m_url) << "left out, the build's address applies";
+    EXPECT_EQ(none->m_remoteConfig.m_timeoutMs, 10000);
+
+    // an empty address is a choice of its own: no fetch, whatever the build says
+    auto remote =
+        plat::TesterSettings::Parse(R"({"remoteConfig": {"url": "", "timeoutMs": 250}})", "settings.json");
+    ASSERT_TRUE(remote) << remote.ErrorText();
+    EXPECT_EQ(remote->m_remoteConfig.m_url, std::optional<std::string>(""));
+    EXPECT_EQ(remote->m_remoteConfig.m_timeoutMs, 250);
 }
 
 TEST(TesterSettings, ReadsThePhoneServicesSections) {
@@ -72,6 +81,12 @@ TEST(TesterSettings, RefusesBadFilesNamingThePlace) {
         {R"([1])", "settings.json"},
         {R"({"network": {}, "network": {}})", "network"},
         {"{", "settings.json"},
+        {R"({"remoteConfig": {"url": "http://config.example.org/"}})",
+         "/remoteConfig/url: plain http is only"},
+        {R"({"remoteConfig": {"url": "file:///etc/passwd"}})", "/remoteConfig/url: the scheme"},
+        {R"({"remoteConfig": {"url": 3}})", "/remoteConfig/url"},
+        {R"({"remoteConfig": {"timeoutMs": 50}})", "/remoteConfig/timeoutMs"},
+        {R"({"remoteConfig": {"adress": ""}})", "/remoteConfig/adress"},
         {R"({"platform": {"simulate": "Android"}})", "/platform/simulate: expected \"desktop\""},
         {R"({"platform": {"simulate": 1}})", "/platform/simulate"},
         {R"({"appOpen": {"tiers": [{}, {}]}})", "/appOpen/tiers: expected 3 tiers, not 2"},

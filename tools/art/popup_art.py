@@ -523,9 +523,12 @@ def popup_manager():
     corners = {"top-left": ((0, 1), (0, 1)), "top-right": ((1, 1), (1, 1)), "bottom-left": ((0, 0), (0, 0)),
                "bottom-right": ((1, 0), (1, 0))}
     buttons = []
+    # The screens keep their own corner buttons (home's collection and settings, the game's home and
+    # replay) at least 36 units from the edges; the hidden buttons stay inside that strip so they never
+    # take a press from a button the player can see.
     for name in ("top-left", "top-right", "bottom-right"):
         anchor, pivot = corners[name]
-        buttons.append(obj("cheat-" + name, [rect(anchor, (0, 0), (150, 150), pivot=pivot),
+        buttons.append(obj("cheat-" + name, [rect(anchor, (0, 0), (36, 36), pivot=pivot),
                                              image("#00000000", raycast=True), {"type": "Button"}]))
     return {"name": "PopupManager",
             "components": [stretch(), {"type": "Canvas", "fields": {"sortingOrder": 20}},

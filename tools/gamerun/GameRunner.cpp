@@ -15,6 +15,7 @@
 #include "engine/ui/Selectable.hpp"
 #include "engine/ui/Ui.hpp"
 #include "platform/ads/AdsMediation.hpp"
+#include "platform/appopen/LocalAppOpen.hpp"
 
 #include <chrono>
 #include <sstream>
@@ -156,11 +157,11 @@ void GameRunner::Frame() {
     // would let the bar fill and the run time out while the bundle is still being decrypted. The wait is
     // bounded so that a task that never ends fails the run instead of hanging it.
     const auto waitStart = std::chrono::steady_clock::now();
-    // The ads service's worker answers the same way: its notifications land on the frame they would on an
-    // idle machine.
+    // The platform stand-ins' replies from their workers are waited for in the same way, the ads service's
+    // too: their notifications land on the frame they would on an idle machine.
     auto pending = [] {
         return (GameAssetManager::api && GameAssetManager::api->BackgroundWorkPending()) ||
-               plat::AdsMediation::Current().BackgroundWorkPending();
+               plat::DelayedWork::AnyInFlight() || plat::AdsMediation::Current().BackgroundWorkPending();
     };
     while (pending() && std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(120))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -283,8 +283,8 @@ std::vector<eng::Vector2> Flat(const std::vector<eng::Vector3>& points) {
     return out;
 }
 
-/// The routes of the level's hints in their order in the level, or, for a level without hints, of its
-/// LevelSolution. Empty with `problem` set when a route cannot be traced as authored.
+} // namespace
+
 std::vector<TracedRoute> CollectRoutes(const eng::GameObject& level, std::string& problem) {
     std::vector<TracedRoute> routes;
     std::vector<ObjectHint*> hints;
@@ -318,7 +318,6 @@ std::vector<TracedRoute> CollectRoutes(const eng::GameObject& level, std::string
     }
     return routes;
 }
-} // namespace
 
 std::vector<TracedRoute> LevelPlayer::SolutionRoutes(std::string& problem) const {
     eng::GameObject* level = m_stage->Level();

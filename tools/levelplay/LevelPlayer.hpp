@@ -56,6 +56,10 @@ struct TracedRoute {
     float m_delay = 0;
 };
 
+/// The routes of the level's hints in their order in the level, or, for a level without hints, of its
+/// LevelSolution, in world units. Empty with `problem` set when a route cannot be traced as authored.
+std::vector<TracedRoute> CollectRoutes(const eng::GameObject& level, std::string& problem);
+
 struct PlayOutcome {
     PlayResult m_result = PlayResult::Unfinished;
     /// Why: "fight", "accident", "wall crossed", "not accepted", "never started", "time out"…

@@ -138,14 +138,20 @@ void MessageUI::OnNotice(std::string message) {
 // ---- no internet --------------------------------------------------------------------------------------
 
 void InternetUI::Update() {
-    // during a fade the check is off: the fade runs on game time and must finish
-    if (!RemoteConfig::showNoInternet || !MainModel::readyToCheckInternet)
+    if (!RemoteConfig::showNoInternet)
+        return;
+    // During a fade the check is off: the fade runs on game time and must finish. But the panel may have
+    // stopped the time in the frames between a screen's covering fade and the next one's uncovering fade;
+    // that fade could then never finish, nor the check come back on, and the game would hang on the panel
+    // after the connection returned. So the panel that stopped the time always lets it run again.
+    const bool panelShown = m_panel && m_panel->IsActiveSelf();
+    if (!MainModel::readyToCheckInternet && !panelShown)
         return;
     if (plat::Reachability::IsReachable()) {
         if (!MainModel::paused)
             eng::Time::SetTimeScale(1);
         Show(m_panel, false);
-    } else {
+    } else if (MainModel::readyToCheckInternet) {
         eng::Time::SetTimeScale(0);
         Show(m_panel, true);
     }

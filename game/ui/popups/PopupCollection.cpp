@@ -31,57 +31,30 @@ eng::Transform* PopupCollection::Content() const {
 }
 
 eng::Routine PopupCollection::IInit() {
-    eng::Transform* content = Content();
-    const eng::GameObject* itemTemplate = m_itemTemplate.Get();
-    if (!content || !itemTemplate) {
+    if (!Content() || !m_itemTemplate.Get()) {
         eng::Log::Error("boss collection \"", GetGameObject().GetName(),
                         "\": needs a list (m_scroll with a content) and an item template");
         co_return;
     }
-    for (int i = 0; i < content->GetChildCount(); ++i)
-        eng::Destroy(&content->GetChild(i)->GetGameObject());
-    const GameConfigObject& config = popup::Config();
-    const int lastPoint = MainModel::lastPoint, currentPoint = MainModel::currentPoint;
-    const std::optional<SkinPoint> next = config.GetMaxSkinPoint(currentPoint);
-    const int base = config.GetMinSkinPoint(currentPoint);
-    const float span = next ? static_cast<float>(next->point - base) : static_cast<float>(2147483647);
-    const bool unlockCurrent = popup::ApproximatelyOne(static_cast<float>(lastPoint - base) / span);
-    bool unlock = true;
-    int lockIndex = -1;
-    const std::vector<SkinPoint> entries = config.progressSkin;
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        const std::string& s = entries[static_cast<std::size_t>(i)].skin;
-        if (next && next->skin == s) {
-            if (unlockCurrent)
-                lockIndex = i + 1;
-            else
-                unlock = false;
-        }
-        if (lockIndex == i)
-            unlock = false;
-        content = Content();
-        if (!content)
-            co_return;
-        eng::GameObject* copy = eng::Instantiate(*itemTemplate, content);
-        copy->SetActive(true);
-        copy->SetName(s);
-        eng::Ref<eng::GameObject> item(copy);
-        eng::Ref<PopupCollection> self(this);
-        if (auto* button = copy->GetComponent<eng::Button>())
-            button->Clicked().Add([self, item] {
-                if (self && item)
-                    self->ItemOnclick(item.Get());
-            });
-        if (eng::GameObject* get = popup::ItemChild(*copy, "button-get"))
-            if (auto* button = get->GetComponent<eng::Button>())
-                button->Clicked().Add([self, item] {
-                    if (self && item)
-                        self->GetItemOnclick(item.Get());
-                });
-        co_await eng::NextFrame{};
-        if (item)
-            InitBossItem(*item, s, unlock);
-    }
+    co_await popup::FillBossList([this] { return Content(); }, m_itemTemplate.Get(),
+                                 [this](eng::GameObject& copy) {
+                                     eng::Ref<eng::GameObject> item(&copy);
+                                     eng::Ref<PopupCollection> self(this);
+                                     if (auto* button = copy.GetComponent<eng::Button>())
+                                         button->Clicked().Add([self, item] {
+                                             if (self && item)
+                                                 self->ItemOnclick(item.Get());
+                                         });
+                                     if (eng::GameObject* get = popup::ItemChild(copy, "button-get"))
+                                         if (auto* button = get->GetComponent<eng::Button>())
+                                             button->Clicked().Add([self, item] {
+                                                 if (self && item)
+                                                     self->GetItemOnclick(item.Get());
+                                             });
+                                 },
+                                 [this](eng::GameObject& item, const std::string& skin, bool unlock) {
+                                     InitBossItem(item, skin, unlock);
+                                 });
     if (eng::ScrollRect* scroll = m_scroll.Get())
         scroll->SetVerticalNormalizedPosition(1);
 }

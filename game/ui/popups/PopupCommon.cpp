@@ -37,6 +37,51 @@ bool ApproximatelyOne(float x) {
     return std::fabs(x - 1.0f) < tolerance;
 }
 
+eng::Routine
+FillBossList(std::function<eng::Transform*()> content, const eng::GameObject* itemTemplate,
+             std::function<void(eng::GameObject& copy)> wire,
+             std::function<void(eng::GameObject& copy, const std::string& skin, bool unlock)> dress) {
+    eng::Transform* list = content();
+    if (!list || !itemTemplate)
+        co_return;
+    for (int i = 0; i < list->GetChildCount(); ++i)
+        eng::Destroy(&list->GetChild(i)->GetGameObject());
+    const GameConfigObject& config = Config();
+    const int lastPoint = MainModel::lastPoint, currentPoint = MainModel::currentPoint;
+    const std::optional<SkinPoint> next = config.GetMaxSkinPoint(currentPoint);
+    const int base = config.GetMinSkinPoint(currentPoint);
+    // 2147483647 as a float rounds to 2^31
+    const float span = next ? static_cast<float>(next->point - base) : static_cast<float>(2147483647);
+    // lastPoint, not currentPoint: the skin this very win reached shows unlocked beside the bar
+    const bool unlockCurrent = ApproximatelyOne(static_cast<float>(lastPoint - base) / span);
+    bool unlock = true;
+    int lockIndex = -1;
+    // a copy: the catalogue may change while the list fills over several frames
+    const std::vector<SkinPoint> entries = config.progressSkin;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        const std::string& s = entries[static_cast<std::size_t>(i)].skin;
+        if (next && next->skin == s) {
+            if (unlockCurrent)
+                lockIndex = i + 1;
+            else
+                unlock = false;
+        }
+        if (lockIndex == i)
+            unlock = false;
+        list = content();
+        if (!list)
+            co_return;
+        eng::GameObject* copy = eng::Instantiate(*itemTemplate, list);
+        copy->SetActive(true);
+        copy->SetName(s);
+        eng::Ref<eng::GameObject> item(copy);
+        wire(*copy);
+        co_await eng::NextFrame{};
+        if (item)
+            dress(*item, s, unlock);
+    }
+}
+
 bool InCollection(const std::string& skin) {
     const auto& c = MainModel::collection;
     return std::find(c.begin(), c.end(), skin) != c.end();

@@ -1,13 +1,15 @@
 #pragma once
-// What every popup shares: the click, the configuration, the boss-item looks, the approximate float
-// comparison of the skin-progress rules, and the two advertising gates.
+// What every popup shares: the click, the configuration, the boss list and its items' looks, the
+// approximate float comparison of the skin-progress rules, and the two advertising gates.
 
 #include "game/data/ConfigLoader.hpp"
 #include "game/types/GameTypes.hpp"
 
 #include "engine/core/GameObject.hpp"
+#include "engine/core/Routine.hpp"
 #include "engine/skeleton/SkeletonGraphic.hpp"
 
+#include <functional>
 #include <string>
 
 namespace loo::popup {
@@ -28,6 +30,17 @@ bool InCollection(const std::string& skin);
 
 /// The direct child of `item` with that name, or nullptr (logged with the item's name).
 eng::GameObject* ItemChild(eng::GameObject& item, const char* name);
+
+/// Fills a boss list the way the win and collection popups show it: empties `content()`, then puts one copy
+/// of `itemTemplate` under it for each boss of the catalogue, in order, one a frame. `wire(copy)` runs as
+/// each copy is made and `dress(copy, skin, unlock)` a frame later, once its layout has run. The bosses
+/// before the one the player's points reach next are unlocked, and that one too when the last win filled
+/// its bar. Ends early when the list goes. Run it with `co_await` from the popup's own routine: the
+/// callbacks may then use the popup, which owns the routine.
+eng::Routine
+FillBossList(std::function<eng::Transform*()> content, const eng::GameObject* itemTemplate,
+             std::function<void(eng::GameObject& copy)> wire,
+             std::function<void(eng::GameObject& copy, const std::string& skin, bool unlock)> dress);
 
 /// Dresses a boss icon in `skin` and shows it in colour and moving (unlocked) or as a black, frozen
 /// silhouette.

@@ -83,57 +83,28 @@ void PopupWin::HandOffRescue() {
 }
 
 eng::Routine PopupWin::IInitBoss() {
-    eng::Transform* content = Content();
-    if (!content) {
+    if (!Content()) {
         eng::Log::Error("win popup \"", GetGameObject().GetName(),
                         "\": no boss list (m_scroll with a content)");
         co_return;
     }
-    for (int i = 0; i < content->GetChildCount(); ++i)
-        eng::Destroy(&content->GetChild(i)->GetGameObject());
-    const GameConfigObject& config = popup::Config();
-    const int lastPoint = MainModel::lastPoint, currentPoint = MainModel::currentPoint;
-    const std::optional<SkinPoint> next = config.GetMaxSkinPoint(currentPoint);
-    const int base = config.GetMinSkinPoint(currentPoint);
-    // 2147483647 as a float rounds to 2^31
-    const float span = next ? static_cast<float>(next->point - base) : static_cast<float>(2147483647);
-    // lastPoint, not currentPoint: the skin this very win reached shows unlocked beside the bar
-    const bool unlockCurrent = popup::ApproximatelyOne(static_cast<float>(lastPoint - base) / span);
-    bool unlock = true;
-    int lockIndex = -1;
-    const eng::GameObject* itemTemplate = m_bossItemTemplate.Get();
-    if (!itemTemplate) {
+    if (!m_bossItemTemplate.Get()) {
         eng::Log::Error("win popup \"", GetGameObject().GetName(), "\": no boss item template");
         co_return;
     }
-    const std::vector<SkinPoint> entries = config.progressSkin;
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        const std::string& s = entries[static_cast<std::size_t>(i)].skin;
-        if (next && next->skin == s) {
-            if (unlockCurrent)
-                lockIndex = i + 1;
-            else
-                unlock = false;
-        }
-        if (lockIndex == i)
-            unlock = false;
-        content = Content();
-        if (!content)
-            co_return;
-        eng::GameObject* copy = eng::Instantiate(*itemTemplate, content);
-        copy->SetActive(true);
-        copy->SetName(s);
-        eng::Ref<eng::GameObject> item(copy);
-        eng::Ref<PopupWin> self(this);
-        if (auto* button = copy->GetComponent<eng::Button>())
-            button->Clicked().Add([self, item] {
-                if (self && item)
-                    self->BossItemOnclick(item.Get());
-            });
-        co_await eng::NextFrame{};
-        if (item)
-            InitBossItem(*item, s, unlock);
-    }
+    co_await popup::FillBossList([this] { return Content(); }, m_bossItemTemplate.Get(),
+                                 [this](eng::GameObject& copy) {
+                                     eng::Ref<eng::GameObject> item(&copy);
+                                     eng::Ref<PopupWin> self(this);
+                                     if (auto* button = copy.GetComponent<eng::Button>())
+                                         button->Clicked().Add([self, item] {
+                                             if (self && item)
+                                                 self->BossItemOnclick(item.Get());
+                                         });
+                                 },
+                                 [this](eng::GameObject& item, const std::string& skin, bool unlock) {
+                                     InitBossItem(item, skin, unlock);
+                                 });
     if (eng::ScrollRect* scroll = m_scroll.Get())
         scroll->SetHorizontalNormalizedPosition(0);
 }

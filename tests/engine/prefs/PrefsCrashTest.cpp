@@ -3,6 +3,7 @@
 
 #include "engine/prefs/Prefs.hpp"
 #include "tests/engine/prefs/PrefsTestSupport.hpp"
+#include "tests/support/KillLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using eng::PrefStore;
@@ -69,9 +67,7 @@ void WriteState(PrefStore& store, std::int32_t n) {
 } // namespace
 
 TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
-    // LOO_STORE_KILLS sets the number of kills; scripts/store-crash runs 1,000
-    const char* kills = std::getenv("LOO_STORE_KILLS");
-    const int kRounds = kills && std::atoi(kills) > 0 ? std::atoi(kills) : 400;
+    const int kRounds = test::StoreKillCount(400);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -81,31 +77,12 @@ TEST_F(PrefsCrash, AKilledFlushLeavesTheOldOrTheNewStateNeverATornOne) {
     int roundsWithStrayTemporary = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            FlushForever(m_dir, fds[1]);
-        }
-        ::close(fds[1]);
-
         // now and then a longer life, so that the child gets through whole flushes even where fsync is slow
         const int waitMicros = round % 25 == 24 ? 30000 : shortWait(random);
-        std::this_thread::sleep_for(std::chrono::microseconds(waitMicros));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child stopped on its own with exit code "
-            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-
-        std::int32_t lastReported = counter;
-        std::int32_t reported = 0;
-        while (::read(fds[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported))
-            lastReported = reported;
-        ::close(fds[0]);
+        const auto reports = test::RunUntilKilled([&](int reportFd) { FlushForever(m_dir, reportFd); },
+                                                  std::chrono::microseconds(waitMicros));
+        ASSERT_TRUE(reports) << reports.ErrorText();
+        const std::int32_t lastReported = reports->empty() ? counter : reports->back();
 
         bool strayTemporary = false;
         for (const auto& name : Listing(m_dir)) {

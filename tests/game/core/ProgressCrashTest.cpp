@@ -6,19 +6,16 @@
 // LOO_STORE_KILLS sets the number of kills (default 150; scripts/store-crash runs 1,000).
 
 #include "support/GameFixture.hpp"
+#include "support/KillLoop.hpp"
 #include "support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 
-#include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace loo;
@@ -29,12 +26,6 @@ class ProgressCrash : public test::GameState {
 protected:
     ProgressCrash() { m_loadPlayerData = false; }
 };
-
-int KillCount() {
-    const char* text = std::getenv("LOO_STORE_KILLS");
-    const int n = text ? std::atoi(text) : 0;
-    return n > 0 ? n : 150;
-}
 
 // Runs in the forked child; never returns. Exit codes other than death by SIGKILL are failures.
 [[noreturn]] void PlayForever(const std::filesystem::path& dir, int reportFd) {
@@ -75,7 +66,7 @@ TEST_F(ProgressCrash, AKillNeverLosesACompletedLevelOrLeavesAHalfWrittenPlayer) 
         store.SetInt("remove-ads", 1);
         ASSERT_TRUE(store.Flush());
     }
-    const int kills = KillCount();
+    const int kills = test::StoreKillCount(150);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -88,31 +79,14 @@ TEST_F(ProgressCrash, AKillNeverLosesACompletedLevelOrLeavesAHalfWrittenPlayer) 
     int insideAWrite = 0;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round + 1));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            PlayForever(m_dir, fds[1]);
-        }
-        ::close(fds[1]);
         // now and then a longer life, so that whole levels get completed even where fsync is slow
         const int waitMicros = round % 10 == 9 ? 100000 : shortWait(random);
-        std::this_thread::sleep_for(std::chrono::microseconds(waitMicros));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the child stopped on its own with exit code "
-            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::int32_t reported = 0;
-        int reports = 0;
-        while (::read(fds[0], &reported, sizeof reported) == static_cast<ssize_t>(sizeof reported)) {
-            completed = reported;
-            ++reports;
-        }
-        ::close(fds[0]);
+        const auto reported = test::RunUntilKilled([&](int reportFd) { PlayForever(m_dir, reportFd); },
+                                                   std::chrono::microseconds(waitMicros));
+        ASSERT_TRUE(reported) << reported.ErrorText();
+        const int reports = static_cast<int>(reported->size());
+        if (!reported->empty())
+            completed = reported->back();
         insideAWrite += TookTemporary(m_dir) ? 1 : 0;
 
         MainModel::CloseStore();

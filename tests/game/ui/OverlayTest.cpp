@@ -206,6 +206,47 @@ TEST_F(Overlays, TheNoInternetPanelStopsGameTimeWhileOffline) {
     EXPECT_EQ(eng::Time::TimeScale(), 0);
 }
 
+TEST_F(Overlays, AFadeThatBeginsWhileThePanelHasStoppedTimeFinishesOnceTheConnectionIsBack) {
+    // the screen switch: the covering fade has ended, the network is gone, and the next screen's
+    // uncovering fade begins one frame after the panel stopped the time
+    loo::SceneTransition* transition = MakeTransition();
+    eng::GameObject* panel = World().CreateGameObject("no-internet", &m_canvas->GetTransform());
+    panel->SetActive(false);
+    auto* internet = m_canvas->GetGameObject().AddComponent<loo::InternetUI>();
+    internet->m_panel = panel;
+    loo::MainModel::readyToCheckInternet = true;
+    m_network->Set(false);
+    m_app.Frame();
+    ASSERT_EQ(eng::Time::TimeScale(), 0);
+    int actions = 0;
+    loo::MainController::DoSceneTrasition(true, [&] { ++actions; });
+
+    m_app.AdvanceRealTime(2);
+    EXPECT_EQ(actions, 0) << "offline, the game waits on the panel";
+    EXPECT_TRUE(panel->IsActiveSelf());
+    EXPECT_EQ(eng::Time::TimeScale(), 0);
+
+    m_network->Set(true);
+    m_app.Frame();
+    EXPECT_FALSE(panel->IsActiveSelf());
+    EXPECT_EQ(eng::Time::TimeScale(), 1);
+    m_app.AdvanceGameTime(0.55f);
+    EXPECT_EQ(actions, 1);
+    EXPECT_TRUE(loo::MainModel::readyToCheckInternet) << "the check is on again after the fade";
+    EXPECT_FALSE(transition->m_blockInput->IsActiveSelf());
+
+    // and during a fade that began online, going offline changes nothing until it ends
+    loo::MainController::DoSceneTrasition(false, [&] { ++actions; });
+    m_network->Set(false);
+    m_app.Frames(3);
+    EXPECT_FALSE(panel->IsActiveSelf());
+    EXPECT_EQ(eng::Time::TimeScale(), 1);
+    m_app.AdvanceGameTime(0.55f);
+    EXPECT_EQ(actions, 2);
+    m_app.Frame();
+    EXPECT_TRUE(panel->IsActiveSelf());
+}
+
 TEST_F(Overlays, TheNoInternetPanelDoesNothingWhenTheRemoteSettingIsOff) {
     eng::GameObject* panel = World().CreateGameObject("no-internet", &m_canvas->GetTransform());
     panel->SetActive(false);

@@ -4,6 +4,7 @@
 #include "tools/gamerun/GameRunner.hpp"
 
 #include "engine/prefs/Prefs.hpp"
+#include "engine/ui/Selectable.hpp"
 #include "platform/ads/LocalAdsMediation.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -201,6 +203,33 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
         for (const char* kept : {"\"player-point\"", "40", "robot", "1,2,3,4"})
             EXPECT_NE(store.find(kept), std::string::npos) << kept << " lost from " << store;
     }
+}
+
+TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
+    // the developer panel's invisible corner buttons lie above the screens and must not cover them
+    std::ofstream(m_dir / "data" / "settings.json") << R"({"consent": {"required": false}})";
+    std::vector<Json> lines;
+    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    auto pressable = [&] {
+        std::set<std::string> names;
+        for (const auto& p : runner.Pressables())
+            names.insert(p.m_widget->GetGameObject().GetName());
+        return names;
+    };
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    const std::set<std::string> home = pressable();
+    for (const char* name : {"play", "collection", "settings"})
+        EXPECT_EQ(home.count(name), 1u) << "home screen: " << name;
+    EXPECT_EQ(home.count("cheat-top-left"), 1u) << "the hidden buttons are still there, beside the others";
+    ASSERT_TRUE(runner.Tap("play"));
+    ASSERT_TRUE(runner.RunUntil([&] { return pressable().count("replay") == 1; }));
+    const std::set<std::string> game = pressable();
+    for (const char* name : {"back", "replay", "hint", "next"})
+        EXPECT_EQ(game.count(name), 1u) << "game screen: " << name;
 }
 
 TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {

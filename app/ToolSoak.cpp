@@ -1,0 +1,123 @@
+// looline-tool soak: the monkey soak of the whole game (tools/gamerun/Soak.hpp).
+
+#include "app/Tool.hpp"
+
+#include "tools/gamerun/Soak.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace loo::tools {
+
+namespace {
+const char* kSoakUsage =
+    "usage: looline-tool soak [--runs N] [--seed S] [--seconds S] [--stuck S] [--shots DIR]\n"
+    "                          [--bundle FILE]\n";
+
+std::string Mib(std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+/// A whole number from `low` to `high`, the whole text.
+bool Whole(const std::string& text, long long low, long long high, long long& out) {
+    std::size_t used = 0;
+    try {
+        const long long v = std::stoll(text, &used);
+        if (used != text.size() || v < low || v > high)
+            return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Seconds(const std::string& text, float low, float high, float& out) {
+    std::size_t used = 0;
+    try {
+        const float v = std::stof(text, &used);
+        if (used != text.size() || !std::isfinite(v) || v < low || v > high)
+            return false;
+        out = v;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace
+
+int RunSoak(ToolContext& context, const std::vector<std::string>& args) {
+    SoakOptions options;
+    options.m_start.m_dataDir = context.m_dataDir;
+    options.m_start.m_contentDir = context.m_contentDir;
+    options.m_start.m_generatedDir = context.m_generatedDir;
+    auto fail = [](const std::string& why) {
+        std::fprintf(stderr, "looline-tool soak: %s\n%s", why.c_str(), kSoakUsage);
+        return 2;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        long long whole = 0;
+        if (a == "--runs" && hasValue) {
+            if (!Whole(args[++i], 1, 100000000, whole))
+                return fail("--runs takes a whole number from 1 to 100000000, got \"" + args[i] + "\"");
+            options.m_runs = static_cast<int>(whole);
+        } else if (a == "--seed" && hasValue) {
+            // the seeds of the runs count up from here, so leave room for them below the top
+            if (!Whole(args[++i], 0, 1LL << 53, whole))
+                return fail("--seed takes a whole number from 0 to 2^53, got \"" + args[i] + "\"");
+            options.m_seed = static_cast<std::uint64_t>(whole);
+        } else if (a == "--seconds" && hasValue) {
+            if (!Seconds(args[++i], 1, 3600, options.m_runSeconds))
+                return fail("--seconds takes seconds from 1 to 3600, got \"" + args[i] + "\"");
+        } else if (a == "--stuck" && hasValue) {
+            if (!Seconds(args[++i], 0.5f, 3600, options.m_stuckSeconds))
+                return fail("--stuck takes seconds from 0.5 to 3600, got \"" + args[i] + "\"");
+        } else if (a == "--shots" && hasValue) {
+            options.m_failureShots = args[++i];
+        } else if (a == "--bundle" && hasValue) {
+            options.m_start.m_bundlePath = args[++i];
+        } else {
+            return fail("unexpected argument \"" + a + "\"");
+        }
+    }
+    options.m_report = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    // the game's log would drown the report; its errors are counted and listed at the end
+    eng::Log::SetStderrEnabled(false);
+    std::printf("soak: %d runs of %.0f s from seed %llu; peak RSS at the start %s (resident %s)\n",
+                options.m_runs, options.m_runSeconds, static_cast<unsigned long long>(options.m_seed),
+                Mib(PeakRssBytes()).c_str(), Mib(CurrentRssBytes()).c_str());
+    std::fflush(stdout);
+    const auto began = std::chrono::steady_clock::now();
+    Soak soak(options);
+    const SoakSummary& summary = soak.RunAll();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    eng::Log::SetStderrEnabled(true);
+    std::printf("soak: what the runs saw (in how many runs for screens and popups, how often otherwise):\n");
+    for (const auto& [what, count] : summary.m_seen)
+        std::printf("  %-48s %ld\n", what.c_str(), count);
+    if (!summary.m_errors.empty()) {
+        std::printf("soak: error lines of the game's log:\n");
+        for (const auto& [line, count] : summary.m_errors)
+            std::printf("  %6ld x %s\n", count, line.c_str());
+    }
+    std::printf(
+        "soak: %d runs, %d failed, %ld frames (%.0f s of game) in %.1f s of wall time (%.0f frames/s); "
+        "peak RSS at the end %s (resident %s)\n",
+        summary.m_runs, summary.m_failed, summary.m_frames, summary.m_frames / 60.0, wall,
+        wall > 0 ? summary.m_frames / wall : 0.0, Mib(PeakRssBytes()).c_str(),
+        Mib(CurrentRssBytes()).c_str());
+    return summary.m_failed == 0 ? 0 : 1;
+}
+
+} // namespace loo::tools
