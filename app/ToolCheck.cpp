@@ -36,22 +36,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool ParseFloat(const std::string& text, float& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
-}
-
-bool ParseInt(const std::string& text, int& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
+// The largest values check-levels' options take: beyond them a run only takes longer, never tells more.
+constexpr float kMaxJitter = 20;
+constexpr int kMaxJitterRuns = 10000;
+constexpr int kMaxJobs = 256;
 
 Json ShareJson(const RunShare& s) {
     return {{"runs", s.m_runs}, {"hits", s.m_hits}};
@@ -225,38 +213,37 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         const std::string value = hasValue ? args[i + 1] : "";
-        auto badValue = [&] {
-            std::fprintf(
-                stderr,
-                "looline-tool check-levels: %s takes a %s, got \"%s\" (--speed from %g to %g, --step "
-                "at least one frame, --until at most %g s)\n",
-                a.c_str(), a == "--jobs" || a == "--jitter-runs" ? "whole number" : "number", value.c_str(),
-                double(kMinTraceSpeed), double(kMaxTraceSpeed), double(kMaxPlaySeconds));
-            return 2;
+        eng::Status parsed;
+        auto number = [&](float& out, float min, float max, const char* what) {
+            eng::Result<float> read = ParseNumberOption(a, value, min, max, what);
+            if (read)
+                out = *read;
+            else
+                parsed = read.AsFailure();
         };
-        bool ok = true;
-        if (a == "--speed") {
-            const auto parsed =
-                ParseNumberOption("--speed", value, kMinTraceSpeed, kMaxTraceSpeed, "world units a second");
-            if (!parsed) {
-                std::fprintf(stderr, "looline-tool check-levels: %s\n", parsed.ErrorText().c_str());
-                return 2;
-            }
-            settings.m_traceSpeed = *parsed;
-        } else if (a == "--step")
+        auto whole = [&](int& out, int min, int max, const char* what) {
+            eng::Result<int> read = ParseWholeOption(a, value, min, max, what);
+            if (read)
+                out = *read;
+            else
+                parsed = read.AsFailure();
+        };
+        if (a == "--speed")
+            number(settings.m_traceSpeed, kMinTraceSpeed, kMaxTraceSpeed, "world units a second");
+        else if (a == "--step")
             // a finer step than a frame only repeats runs, and a tiny one would sweep for ever
-            ok = ParseFloat(value, settings.m_step) && settings.m_step >= 1.0f / 60.0f;
+            number(settings.m_step, 1.0f / 60.0f, kMaxPlaySeconds, "seconds");
         else if (a == "--until")
-            ok = ParseFloat(value, settings.m_until) && settings.m_until >= 0 &&
-                 settings.m_until <= kMaxPlaySeconds;
+            number(settings.m_until, 0, kMaxPlaySeconds, "seconds");
         else if (a == "--jitter")
-            ok = ParseFloat(value, settings.m_jitter) && settings.m_jitter >= 0;
+            // the board is about 11 by 20 units: a wider jitter only throws the route off it
+            number(settings.m_jitter, 0, kMaxJitter, "world units");
         else if (a == "--jitter-runs")
-            ok = ParseInt(value, settings.m_jitterRuns) && settings.m_jitterRuns >= 0;
+            whole(settings.m_jitterRuns, 0, kMaxJitterRuns, "a number of runs");
         else if (a == "--slack-every")
-            ok = ParseFloat(value, settings.m_slackEvery) && settings.m_slackEvery > 0;
+            number(settings.m_slackEvery, 1.0f / 60.0f, kMaxPlaySeconds, "seconds");
         else if (a == "--jobs")
-            ok = ParseInt(value, jobs) && jobs > 0;
+            whole(jobs, 1, kMaxJobs, "a number of worker processes");
         else if (a == "--quick") {
             // one run of each: the hints win, the traps lose, nothing swept (for the slow sanitizer builds)
             settings.m_step = 0;
@@ -270,8 +257,10 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
             std::fprintf(stderr, "looline-tool check-levels: unexpected argument \"%s\"\n", a.c_str());
             return 2;
         }
-        if (!ok || !hasValue)
-            return badValue();
+        if (!parsed) {
+            std::fprintf(stderr, "looline-tool check-levels: %s\n", parsed.ErrorText().c_str());
+            return 2;
+        }
         ++i;
     }
     int count = static_cast<int>(templates.size());

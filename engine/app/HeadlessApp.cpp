@@ -1,6 +1,7 @@
 #include "engine/app/HeadlessApp.hpp"
 
 #include <cmath>
+#include <thread>
 
 namespace eng {
 
@@ -12,6 +13,21 @@ HeadlessApp::HeadlessApp(float step, int screenWidth, int screenHeight) : m_step
 
 HeadlessApp::~HeadlessApp() {
     MainThreadQueue::Clear();
+}
+
+void HeadlessApp::Frame() {
+    if (m_backgroundPending) {
+        const auto start = std::chrono::steady_clock::now();
+        while (m_backgroundPending() && std::chrono::steady_clock::now() - start < m_backgroundLimit)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    m_world.Step(m_step);
+}
+
+void HeadlessApp::SetBackgroundWork(std::function<bool()> pending,
+                                    std::chrono::steady_clock::duration limit) {
+    m_backgroundPending = std::move(pending);
+    m_backgroundLimit = limit;
 }
 
 void HeadlessApp::Frames(int n) {

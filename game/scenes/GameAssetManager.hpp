@@ -91,6 +91,9 @@ public:
     bool BackgroundWorkPending() const {
         return (m_task && !m_task->IsDone()) || (m_load && !m_load->IsDone() && !m_load->IsPrepared());
     }
+    /// The registered manager's BackgroundWorkPending, false without one: what a headless app waits for
+    /// (eng::HeadlessApp::SetBackgroundWork).
+    static bool AnyBackgroundWorkPending() { return api && api->BackgroundWorkPending(); }
     /// The scene load, once started (for tests and tools).
     const std::shared_ptr<eng::AsyncOperation>& SceneLoad() const { return m_load; }
 

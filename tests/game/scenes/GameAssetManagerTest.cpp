@@ -41,6 +41,7 @@ protected:
         GameState::SetUp();
         loo::RegisterEverything();
         app = std::make_unique<eng::HeadlessApp>();
+        app->SetBackgroundWork(&loo::GameAssetManager::AnyBackgroundWorkPending);
         world = &app->GetWorld();
         plain = std::make_shared<eng::MemoryFileSource>("content");
         plain->Add("prototypes/thing.json", R"({"name": "PlainThing"})");
@@ -88,19 +89,10 @@ protected:
         loo::SystemController::InitBundle();
         return manager;
     }
-    /// Frames until the condition holds; the decryption runs on its own threads, so frames may pass
-    /// before it is done.
-    /// Frames until `condition` holds. Background work is bounded by the clock, not by a frame count: a
-    /// loaded machine may take seconds to decrypt, and that must not read as a failure.
-    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = -1) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int i = 0;
-             (maxFrames < 0 || i < maxFrames) && !condition() && std::chrono::steady_clock::now() < deadline;
-             ++i) {
-            app->Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        return condition();
+    /// Frames until `condition` holds. Each frame waits for the decryption and the scene's preparation
+    /// (the app's background work), so a loaded machine takes longer but never more frames.
+    bool FramesUntil(const std::function<bool()>& condition, int maxFrames = 600) {
+        return app->RunUntil(condition, maxFrames);
     }
 
     std::unique_ptr<eng::HeadlessApp> app;

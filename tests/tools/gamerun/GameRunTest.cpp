@@ -3,6 +3,12 @@
 
 #include "tools/gamerun/GameRunner.hpp"
 
+#include "game/audio/SoundManager.hpp"
+#include "game/services/RemoteConfig.hpp"
+#include "support/LoopbackServer.hpp"
+
+#include "platform/remoteconfig/RemoteConfig.hpp"
+
 #include "engine/prefs/Prefs.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "platform/ads/LocalAdsMediation.hpp"
@@ -16,6 +22,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -29,6 +36,9 @@ protected:
         std::filesystem::create_directories(m_dir / "data");
     }
     void TearDown() override {
+        // the remote values are process-wide: a run that fetched some must not tune the next test's
+        loo::RemoteConfig::ResetToBuiltInDefaults();
+        plat::RemoteConfigService::Configure({});
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -205,6 +215,40 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
     }
 }
 
+TEST_F(GameRun, LevelsAndClipsComeFromTheBundleNotFromLooseFiles) {
+    // beside the program: the content without any level, the generated files without any sound, and a
+    // level that the bundle does not hold; the game must not notice the first two nor take the third
+    namespace fs = std::filesystem;
+    const fs::path content = m_dir / "content", generated = m_dir / "generated";
+    fs::copy(LOO_SOURCE_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::remove_all(content / "levels");
+    fs::create_directories(content / "levels");
+    std::ofstream(content / "levels" / "level-loose.json") << R"({"name": "level-loose"})";
+    fs::create_directories(generated);
+    fs::copy(fs::path(LOO_GENERATED_CONTENT_DIR) / "fonts", generated / "fonts", fs::copy_options::recursive);
+
+    std::vector<Json> lines;
+    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    start.m_contentDir = content;
+    start.m_generatedDir = generated;
+    ASSERT_TRUE(runner.Start(start));
+    // the consent form is the device's: it still draws from the plain content
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.Tap("accept"); }, 120));
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    auto* sounds = loo::SoundManager::s_api.Get();
+    ASSERT_NE(sounds, nullptr);
+    for (const char* clip : {"ui_click", "music_home", "run", "popup"})
+        EXPECT_NE(sounds->GetClip(clip), nullptr) << clip;
+    ASSERT_TRUE(runner.Tap("play"));
+    ASSERT_TRUE(runner.RunUntil([&] { return IndexOf(lines, "LevelReady") >= 0; }));
+    EXPECT_EQ(runner.Screen(), loo::tools::GameScreen::Game);
+    EXPECT_FALSE(runner.Game()->Store().Files().Exists("levels/level-loose.json"))
+        << "a loose file is not part of the game once the loading scene is up";
+}
+
 TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     // the developer panel's invisible corner buttons lie above the screens and must not cover them
     std::ofstream(m_dir / "data" / "settings.json") << R"({"consent": {"required": false}})";
@@ -331,6 +375,39 @@ TEST(GameScript, ReportsItsOwnErrorsBeforeThePointerScriptsWithTheirLines) {
     ASSERT_EQ(script.Errors().size(), 2u);
     EXPECT_EQ(script.Errors()[0], "s.txt:4: \"tap\" takes one object name");
     EXPECT_EQ(script.Errors()[1], "s.txt:2: \"down\" takes a point: X Y");
+}
+
+TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTheNextStart) {
+    if (!test::LoopbackServer::Available())
+        GTEST_SKIP() << "cpp-httplib is not installed (scripts/bootstrap installs it)";
+    test::LoopbackServer server;
+    server.Set("/config.json", R"({"SHOW_INTER_AT_LEVEL": 7, "SHOW_ADS_BANNER": false})");
+    std::ofstream(m_dir / "data" / "settings.json")
+        << R"({"remoteConfig": {"url": ")" + server.Url("/config.json") + R"("}})";
+    std::vector<Json> lines;
+    {
+        loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+        loo::GameStartOptions start;
+        start.m_dataDir = m_dir / "data";
+        start.m_bundlePath = LOO_BUNDLE_FILE;
+        ASSERT_TRUE(runner.Start(start));
+        // the answer comes from another thread: frames at a pace it can keep up with
+        ASSERT_TRUE(runner.RunUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return IndexOf(lines, "LoadConfigSuccess") >= 0;
+            },
+            5000));
+    }
+    const int step = IndexOf(lines, "InitRemoteConfig");
+    ASSERT_GE(step, 0);
+    EXPECT_GT(IndexOf(lines, "LoadConfigSuccess"), step);
+    EXPECT_EQ(Count(lines, "LoadConfigSuccess"), 1);
+    EXPECT_EQ(server.Hits("/config.json"), 1);
+    EXPECT_EQ(loo::RemoteConfig::levelShowInterstitial, 7);
+    EXPECT_FALSE(loo::RemoteConfig::showAdBanner);
+    const std::string store = StoreText();
+    EXPECT_NE(store.find("\"SHOW_INTER_AT_LEVEL\""), std::string::npos) << store;
 }
 
 } // namespace
