@@ -14,6 +14,7 @@
 #include "platform/appfacts/AppFacts.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ const char* kUsage = R"(usage: looline [OPTIONS]
 Esc is the back key: on the game screen it goes home, on the home screen it quits.
 )";
 
-/// What a tester (and the window test) reads in the log: each screen once revealed, with its label, and
-/// each won level.
+/// What a tester (and the window test) reads in the log: each screen once revealed, with its label, each
+/// popup asked for, and each won level.
 class ProgressLog {
 public:
     ProgressLog() {
@@ -50,6 +51,12 @@ public:
                 eng::Log::Info("looline: game screen ready: ",
                                game && game->m_textLevel ? game->m_textLevel->GetText() : std::string("?"));
             }
+        });
+        m_subs.Add(loo::MainController::openPopupEvent, [](loo::PopupType type, bool) {
+            static constexpr const char* kNames[] = {"Skins",  "Win",    "Lose", "Setting",
+                                                     "Update", "Rescue", "Boss", "Collection"};
+            const auto index = static_cast<std::size_t>(type);
+            eng::Log::Info("looline: popup requested: ", index < std::size(kNames) ? kNames[index] : "?");
         });
         m_subs.Add(loo::GameController::winEvt,
                    [] { eng::Log::Info("looline: level ", loo::MainModel::gameInfo.level, " won"); });

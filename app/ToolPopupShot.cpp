@@ -65,7 +65,8 @@ const std::map<std::string, PopupScene>& Scenes() {
               Points(25, 35, {"robot"});
               MainController::OpenPopup(PopupType::Win, true);
           },
-          0.75f}},
+          // the bar's fill ends, and the rescue opens, half a second after the popup opened
+          0.46f}},
         {"win-rescue",
          {"two popups: the rescue opened above the win it came from",
           [](eng::HeadlessApp&) {
@@ -193,8 +194,8 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     eng::HeadlessApp app(1.0f / 60.0f, width, height);
     eng::World& world = app.GetWorld();
     MainController::LoadConfig();
-    for (const char* name :
-         {"config/game-config", "prototypes/sound-manager", "levels/level-03", "popups/popup-manager"}) {
+    for (const char* name : {"config/game-config", "prototypes/sound-manager", "prototypes/sound-library",
+                             "levels/level-03", "popups/popup-manager"}) {
         auto made = context.m_store->Instantiate(name);
         if (!made.Ok()) {
             std::fprintf(stderr, "looline-tool shot: %s\n", made.ErrorText().c_str());

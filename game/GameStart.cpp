@@ -8,6 +8,7 @@
 #include "game/types/BuildSettings.hpp"
 #include "game/ui/overlays/Overlays.hpp"
 
+#include "engine/assets/RecordingFileSource.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/SceneManager.hpp"
 #include "platform/analytics/Analytics.hpp"
@@ -85,11 +86,15 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     UseLocalPhoneServices(options.m_dataDir, settings);
 
     std::unique_ptr<GameStart> start(new GameStart());
-    start->m_files =
-        std::make_shared<eng::MountFileSource>(OpenContent(options.m_contentDir, options.m_generatedDir));
+    const std::shared_ptr<const eng::IFileSource> plain =
+        OpenContent(options.m_contentDir, options.m_generatedDir);
+    start->m_plain = std::make_shared<eng::RecordingFileSource>(plain);
+    start->m_files = std::make_shared<eng::MountFileSource>(start->m_plain);
     start->m_store = std::make_unique<eng::AssetStore>(start->m_files);
-    // the consent form and the ads draw from the plain content, which is there before the bundle
-    plat::PlatformUi::SetStore(start->m_store.get());
+    // the consent form and the ads are the device's screens, not the game's: they draw from the plain
+    // content, in a store of their own that the seal below leaves alone, and are there before the bundle
+    start->m_platformStore = std::make_unique<eng::AssetStore>(plain);
+    plat::PlatformUi::SetStore(start->m_platformStore.get());
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
                                  .m_store = start->m_store.get(),
@@ -99,6 +104,9 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
             eng::SceneManager::LoadScene(eng::MakeSceneSource(*start->m_store, kLoadingScene));
         !loaded)
         return loaded.AsFailure();
+    // the plain content is the loading scene and nothing more: levels, clips and screens come from the
+    // bundle, so a missing or stale bundle shows as such instead of being papered over by loose files
+    start->m_plain->Seal();
     return start;
 }
 

@@ -2,7 +2,10 @@
 // How the whole game starts, in a window or headless: the player's store in the data folder, the local
 // platform stand-ins (analytics, attribution, the testers' settings, the application's identifier), the
 // game's one asset store over the plain content with the bundle mounted on top once it is read, and the
-// loading scene, whose loading screen takes it from there (LoadingScene.hpp).
+// loading scene, whose loading screen takes it from there (LoadingScene.hpp). Once the loading scene is
+// built the plain content serves only the files it read: everything else comes from the bundle. The
+// platform stand-ins' screens (consent form, ads, store dialogs) are the device's: they keep a store of
+// their own over the whole plain content.
 
 #include "engine/assets/Assets.hpp"
 #include "engine/bundle/Bundle.hpp"
@@ -11,6 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace eng {
+class RecordingFileSource;
+}
 
 namespace loo {
 
@@ -52,8 +59,11 @@ public:
 private:
     GameStart() = default;
     GameStartOptions m_options;
+    std::shared_ptr<eng::RecordingFileSource> m_plain;
     std::shared_ptr<eng::MountFileSource> m_files;
     std::unique_ptr<eng::AssetStore> m_store;
+    /// What the platform's stand-ins draw from (PlatformUi).
+    std::unique_ptr<eng::AssetStore> m_platformStore;
 };
 
 } // namespace loo

@@ -4,6 +4,7 @@
 #include "game/appservices/AttributionManager.hpp"
 #include "game/appservices/InAppReviewManager.hpp"
 #include "game/appservices/InAppUpdateManager.hpp"
+#include "game/audio/SoundLibrary.hpp"
 #include "game/audio/SoundManager.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/gameplay/BoardManager.hpp"
@@ -53,6 +54,7 @@ namespace loo {
 void RegisterGameTypes() {
     eng::RegisterType<AudioHelper>();
     eng::RegisterType<SoundManager>();
+    eng::RegisterType<SoundLibrary>();
     eng::RegisterType<ConfigLoader>();
     eng::RegisterType<InputHandler>();
     eng::RegisterType<BoardManager>();

@@ -6,6 +6,8 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/Time.hpp"
 
+#include <algorithm>
+
 namespace loo {
 
 // ---- AudioHelper -------------------------------------------------------------------------------------
@@ -86,6 +88,17 @@ ClipRef SoundManager::GetClip(const std::string& clipName) const {
             return clip;
     }
     return nullptr;
+}
+
+void SoundManager::AddClips(const std::vector<ClipRef>& clips) {
+    for (const ClipRef& clip : clips) {
+        if (!clip)
+            continue;
+        const bool known = std::any_of(m_clips.begin(), m_clips.end(),
+                                       [&](const ClipRef& c) { return c && c->Name() == clip->Name(); });
+        if (!known)
+            m_clips.push_back(clip);
+    }
 }
 
 AudioHelper* SoundManager::NewPlayer() {

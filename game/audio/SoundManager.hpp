@@ -61,6 +61,9 @@ public:
     void OnApplicationQuit() override;
 
     ClipRef GetClip(const std::string& clipName) const;
+    /// Adds clips that can be played by name; a clip of a name already known is left out, so the first
+    /// one stays the one that plays.
+    void AddClips(const std::vector<ClipRef>& clips);
     eng::AudioSource* CurrentMusic() const { return m_music.Get(); }
     const std::vector<eng::Ref<eng::AudioSource>>& Sounds() const { return m_sounds; }
 

@@ -53,6 +53,10 @@ void GameAssetManager::OnInit() {
 
 void GameAssetManager::ActiveScene() {
     m_activeScene = true;
+    // the scene already waits at its activation point: let it go now, as the routine would at its next
+    // look a frame later, so that it is activated at the start of the very next frame
+    if (m_complete && m_load)
+        m_load->m_allowSceneActivation = true;
 }
 
 void GameAssetManager::Fail(std::string reason) {

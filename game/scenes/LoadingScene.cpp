@@ -51,8 +51,13 @@ void LoadingScene::Awake() {
                             self->m_textProgress->SetText(ProgressLabel(bar->GetFillAmount()));
                     })
                     .OnComplete([self] {
-                        if (self)
-                            self->m_simulateComplete = true;
+                        if (!self)
+                            return;
+                        self->m_simulateComplete = true;
+                        // the bar ends in the frame's tween step, after the routines: checking here
+                        // rather than at the routine's next look saves the player a frame
+                        if (self->m_checking)
+                            self->TryFinish();
                     });
     } else {
         // without its bar the screen cannot show progress; the start-up must still go on
@@ -72,6 +77,8 @@ void LoadingScene::OnDestroy() {
 
 void LoadingScene::OnLoadResourceComplete() {
     m_resourceComplete = true;
+    if (m_checking)
+        TryFinish();
 }
 
 void LoadingScene::OnLoadResourceFailed(const std::string& reason) {
@@ -110,17 +117,27 @@ eng::Routine LoadingScene::IComplete() {
     co_await eng::Seconds{0.1f};
     co_await eng::Seconds{0.1f};
     SystemController::InitInappUpdate();
-    while (!(m_resourceComplete && m_simulateComplete)) {
+    m_checking = true;
+    while (!TryFinish())
+        co_await eng::NextFrame{};
+}
+
+bool LoadingScene::TryFinish() {
+    if (m_finished)
+        return true;
+    if (!(m_resourceComplete && m_simulateComplete)) {
         // a failure is known long before the bar is full; tell the player only then, in its place
         if (m_resourceFailed && m_simulateComplete)
             ShowDamaged();
-        co_await eng::NextFrame{};
+        return false;
     }
+    m_finished = true;
     TrackingManager::LoadingEnd();
     if (GameAssetManager::api)
         GameAssetManager::api->ActiveScene();
     else
         eng::Log::Error("loading: no bundle manager to activate the main scene");
+    return true;
 }
 
 } // namespace loo

@@ -68,12 +68,17 @@ public:
 
 private:
     eng::Routine IComplete();
+    /// The routine's check after its last step: loading-end and the activation once both flags are set.
+    /// True once done.
+    bool TryFinish();
     void ShowDamaged();
 
     eng::Subscriptions m_subs;
     eng::TweenHandle m_bar;
     bool m_resourceFailed = false;
     bool m_showsDamaged = false;
+    bool m_checking = false; ///< the routine is past its last step
+    bool m_finished = false;
     std::string m_failure;
 };
 

@@ -144,6 +144,10 @@ eng::Status WriteWhole(const std::filesystem::path& file, const std::string& tex
 LocalConsent::LocalConsent(std::filesystem::path dataDir, ConsentSettings settings)
     : m_dataDir(std::move(dataDir)), m_settings(settings), m_answer(ReadAnswer(m_dataDir)) {}
 
+LocalConsent::~LocalConsent() {
+    PlatformUi::Close(m_form);
+}
+
 ConsentAnswer LocalConsent::ReadAnswer(const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / kFileName;
     std::error_code ec;

@@ -64,6 +64,8 @@ public:
 
     /// The answer is read from and written to `dataDir`.
     LocalConsent(std::filesystem::path dataDir, ConsentSettings settings);
+    /// Takes down a form still up: its buttons answer to this service.
+    ~LocalConsent() override;
 
     void RequestConsentInfoUpdate(bool tagForUnderAgeOfConsent, ConsentCallback done) override;
     void LoadAndShowConsentFormIfRequired(ConsentCallback dismissed) override;

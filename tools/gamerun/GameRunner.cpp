@@ -16,6 +16,10 @@
 #include "platform/appopen/LocalAppOpen.hpp"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -87,6 +91,16 @@ const char* GameScreenName(GameScreen screen) {
 }
 
 namespace {
+/// A size line of /proc/self/status ("VmRSS:", "VmHWM:") in bytes, 0 where there is none.
+long long ResidentBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + std::strlen(key)) * 1024;
+    return 0;
+}
+
 template <class... A, class F> std::function<void()> Listen(eng::Event<A...>& e, F fn) {
     const std::uint64_t token = e.Add(std::function<void(A...)>(fn));
     return [&e, token] { e.Remove(token); };
@@ -101,7 +115,12 @@ GameRunner::GameRunner(std::function<void(const std::string&)> sink) : m_sink(st
     m_recorder = std::make_unique<EventRecorder>([this](const HubEvent& e) { m_sink(e.ToJsonLine()); });
     // the hubs' events come from the recorder; these are the bundle manager's and the runner's own
     m_unsubscribe = {
-        Listen(GameAssetManager::completeEvent, [this] { Emit("BundleComplete"); }),
+        Listen(GameAssetManager::completeEvent,
+               [this] {
+                   m_pipelinePeakRss = ResidentBytes("VmHWM:");
+                   Emit("BundleComplete");
+               }),
+        Listen(SystemController::initBundleEvent, [this] { m_pipelineStartRss = ResidentBytes("VmRSS:"); }),
         Listen(GameAssetManager::failEvent,
                [this](const std::string& reason) {
                    Emit("BundleFailed", {{"reason", reason}});
@@ -141,10 +160,6 @@ GameScreen GameRunner::Screen() const {
     if (world.FindObjectOfType<HomeScene>())
         return GameScreen::Home;
     return GameScreen::None;
-}
-
-bool GameRunner::HomeInteractive() const {
-    return m_homeReady && Screen() == GameScreen::Home && !eng::UiInput::PointerOverUi();
 }
 
 void GameRunner::Frame() {
@@ -245,6 +260,21 @@ OJson GameRunner::WithProgress(OJson line) const {
     line["level"] = MainModel::gameInfo.level;
     line["points"] = MainModel::currentPoint;
     return line;
+}
+
+bool GameRunner::HomeInteractive() const {
+    if (!m_homeReady || Screen() != GameScreen::Home)
+        return false;
+    // interactive: a tap on play in the next frame would press it (nothing, the fade's blocker least of
+    // all, lies over it any more)
+    eng::World& world = m_app->GetWorld();
+    const std::string play = "play";
+    eng::Vector2 at;
+    std::string coveredBy;
+    for (const eng::Selectable* widget : LiveWidgets(world, &play))
+        if (Reaches(world, *widget, at, coveredBy))
+            return true;
+    return false;
 }
 
 bool GameRunner::Tap(const std::string& name) {
@@ -364,6 +394,7 @@ bool GameRunner::Run(GameRunOptions options) {
                      [](const GameShot& a, const GameShot& b) { return a.m_seconds < b.m_seconds; });
     if (!Start(std::move(options.m_start)))
         return false;
+    const double startSeconds = std::chrono::duration<double>(Clock::now() - began).count();
 
     float extra = 0;
     for (const GameCommand& c : options.m_commands) {
@@ -391,8 +422,17 @@ bool GameRunner::Run(GameRunOptions options) {
     if (options.m_untilHome) {
         outcome["homeInteractive"] = HomeInteractive();
         outcome["wallSeconds"] = wall;
+        // of which: opening the store and the content and building the loading scene, before any frame
+        outcome["startSeconds"] = startSeconds;
         // the floor: the 2-second bar and the 0.5-second reveal
         outcome["ratioToFloor"] = wall / 2.5;
+        // what reading, decrypting and checking the bundle and preparing its scene added to the process
+        if (m_pipelineStartRss > 0 && m_pipelinePeakRss > 0)
+            outcome["pipelineRssGrowthBytes"] =
+                std::max<long long>(0, m_pipelinePeakRss - m_pipelineStartRss);
+        std::error_code ec;
+        if (const auto bytes = std::filesystem::file_size(GameAssetManager::Settings().m_bundlePath, ec); !ec)
+            outcome["bundleBytes"] = bytes;
     }
     m_sink(outcome.dump());
     for (const GameShot& shot : m_shots) {

@@ -100,10 +100,12 @@ public:
     std::vector<std::string> Popups() const;
 
     GameScreen Screen() const;
-    /// The home screen is up, revealed and nothing blocks the pointer.
+    /// The home screen is up, revealed, and a tap on its play button would press it.
     bool HomeInteractive() const;
     eng::HeadlessApp& App() { return *m_app; }
     EventRecorder& Recorder() { return *m_recorder; }
+    /// The started game (null before Start).
+    GameStart* Game() { return m_start.get(); }
 
     /// The frame of the last uncovering fade that began, 0 before any.
     std::int64_t RevealFrame() const { return m_revealFrame; }
@@ -126,6 +128,8 @@ private:
     bool m_failed = false;
     bool m_homeReady = false;
     std::int64_t m_revealFrame = 0;
+    long long m_pipelineStartRss = 0;
+    long long m_pipelinePeakRss = 0;
 };
 
 } // namespace loo::tools

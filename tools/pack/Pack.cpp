@@ -1,47 +1,18 @@
 #include "tools/pack/Pack.hpp"
 
+#include "engine/assets/RecordingFileSource.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <system_error>
 
 namespace loo::tools {
 
-namespace {
-
-/// A file source that remembers every file read through it.
-class RecordingFileSource final : public eng::IFileSource {
-public:
-    explicit RecordingFileSource(std::shared_ptr<const eng::IFileSource> inner) : m_inner(std::move(inner)) {}
-    std::optional<std::string> Read(std::string_view path) const override {
-        auto bytes = m_inner->Read(path);
-        if (bytes) {
-            std::lock_guard lock(m_mutex);
-            m_read.insert(std::string(path));
-        }
-        return bytes;
-    }
-    bool Exists(std::string_view path) const override { return m_inner->Exists(path); }
-    std::vector<std::string> List(std::string_view dir) const override { return m_inner->List(dir); }
-    std::string Describe(std::string_view path) const override { return m_inner->Describe(path); }
-    std::set<std::string> TakeRead() const {
-        std::lock_guard lock(m_mutex);
-        return m_read;
-    }
-
-private:
-    std::shared_ptr<const eng::IFileSource> m_inner;
-    mutable std::mutex m_mutex;
-    mutable std::set<std::string> m_read;
-};
-
-} // namespace
-
 eng::Result<PackContents> GatherBundle(std::shared_ptr<const eng::IFileSource> content,
                                        const std::string& sceneName) {
-    auto recorder = std::make_shared<RecordingFileSource>(content);
+    auto recorder = std::make_shared<eng::RecordingFileSource>(content);
     eng::AssetStore store(recorder);
     std::vector<std::string> errors;
     PackContents pack;

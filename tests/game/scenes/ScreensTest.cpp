@@ -3,6 +3,7 @@
 #include "game/core/GameController.hpp"
 #include "game/data/ConfigLoader.hpp"
 #include "game/data/MainModel.hpp"
+#include "game/gameplay/CaptionView.hpp"
 
 using loo::SceneType;
 
@@ -18,6 +19,14 @@ protected:
     loo::GameScene* Game() const {
         eng::GameObject* s = manager->m_currentScene.Get();
         return s ? s->GetComponent<loo::GameScene>() : nullptr;
+    }
+    /// The caption the game screen shows over the board, "" while its panel is hidden.
+    std::string Caption() const {
+        loo::GameScene* game = Game();
+        auto* view = game ? game->GetGameObject().GetComponent<loo::CaptionView>() : nullptr;
+        if (!view || !view->m_panel || !view->m_panel->IsActiveInHierarchy())
+            return "";
+        return LabelOf(view->m_text);
     }
     void PlayFromHome() {
         RunUntilShown(SceneType::Home);
@@ -103,9 +112,11 @@ TEST_F(Screens, TheTutorialIsPlayedFromHomeToTheWinAndOnToLevelOne) {
     std::vector<loo::PopupType> asked;
     loo::MainController::openPopupEvent.Add([&](loo::PopupType t, bool) { asked.push_back(t); });
     app->Frames(2);
+    EXPECT_EQ(Caption(), "Draw a line to the toilet") << "the tutorial says what to do";
     // the boy to his toilet, one move a frame
     app->PointerDownWorld({0, -5});
     app->Frame();
+    EXPECT_EQ(Caption(), "") << "the caption goes once the player touches the boy";
     for (int i = 1; i <= 20; ++i) {
         app->PointerMoveWorld({0, -5 + 0.5f * static_cast<float>(i)});
         app->Frame();
@@ -120,6 +131,18 @@ TEST_F(Screens, TheTutorialIsPlayedFromHomeToTheWinAndOnToLevelOne) {
     EXPECT_EQ(loo::ConfigLoader::GetMapLevel(), 0);
     EXPECT_EQ(LabelOf(Game()->m_textLevel), "Level 1");
     EXPECT_EQ(LevelName(), "level-02");
+    app->Frames(2);
+    EXPECT_EQ(Caption(), "") << "a level that brings nothing new has no caption";
+}
+
+TEST_F(Screens, ALevelWithANewThingSaysSoOnTheGameScreen) {
+    // level 10 is the eleventh in the order: the first with a switch and a door
+    loo::ConfigLoader::SetMapLevel(9);
+    LoadMain();
+    PlayFromHome();
+    app->Frames(2);
+    EXPECT_EQ(LabelOf(Game()->m_textLevel), "Level 10");
+    EXPECT_EQ(Caption(), "Step on the switch to open the door");
 }
 
 TEST_F(Screens, TheGameLabelIsTutorialForLevelZeroOnly) {

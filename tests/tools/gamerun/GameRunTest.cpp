@@ -3,6 +3,7 @@
 
 #include "tools/gamerun/GameRunner.hpp"
 
+#include "game/audio/SoundManager.hpp"
 #include "game/services/RemoteConfig.hpp"
 #include "support/LoopbackServer.hpp"
 
@@ -210,6 +211,40 @@ TEST_F(GameRun, GameDataThatCannotLoadShowsTheMessageAndLeavesThePlayersDataAlon
         for (const char* kept : {"\"player-point\"", "40", "robot", "1,2,3,4"})
             EXPECT_NE(store.find(kept), std::string::npos) << kept << " lost from " << store;
     }
+}
+
+TEST_F(GameRun, LevelsAndClipsComeFromTheBundleNotFromLooseFiles) {
+    // beside the program: the content without any level, the generated files without any sound, and a
+    // level that the bundle does not hold; the game must not notice the first two nor take the third
+    namespace fs = std::filesystem;
+    const fs::path content = m_dir / "content", generated = m_dir / "generated";
+    fs::copy(LOO_SOURCE_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::remove_all(content / "levels");
+    fs::create_directories(content / "levels");
+    std::ofstream(content / "levels" / "level-loose.json") << R"({"name": "level-loose"})";
+    fs::create_directories(generated);
+    fs::copy(fs::path(LOO_GENERATED_CONTENT_DIR) / "fonts", generated / "fonts", fs::copy_options::recursive);
+
+    std::vector<Json> lines;
+    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    start.m_contentDir = content;
+    start.m_generatedDir = generated;
+    ASSERT_TRUE(runner.Start(start));
+    // the consent form is the device's: it still draws from the plain content
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.Tap("accept"); }, 120));
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    auto* sounds = loo::SoundManager::s_api.Get();
+    ASSERT_NE(sounds, nullptr);
+    for (const char* clip : {"ui_click", "music_home", "run", "popup"})
+        EXPECT_NE(sounds->GetClip(clip), nullptr) << clip;
+    ASSERT_TRUE(runner.Tap("play"));
+    ASSERT_TRUE(runner.RunUntil([&] { return IndexOf(lines, "LevelReady") >= 0; }));
+    EXPECT_EQ(runner.Screen(), loo::tools::GameScreen::Game);
+    EXPECT_FALSE(runner.Game()->Store().Files().Exists("levels/level-loose.json"))
+        << "a loose file is not part of the game once the loading scene is up";
 }
 
 TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
