@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> seconds, rss, growth;
+    std::vector<double> seconds, rss, growth, process, begin;
     double bundleBytes = -1;
     // one run first that is not counted: it brings the programs and the bundle into the page cache
     if (!RunOnce(tool, bundle, 0))
@@ -217,6 +217,8 @@ int main(int argc, char** argv) {
         if (run->m_pipelineGrowthBytes >= 0)
             growth.push_back(run->m_pipelineGrowthBytes);
         bundleBytes = run->m_bundleBytes;
+        process.push_back(run->m_processSeconds);
+        begin.push_back(run->m_beginSeconds);
     }
     const double median = Median(seconds);
     std::printf("start to interactive home: median %.3f s (min %.3f, max %.3f, %d runs)\n", median,
@@ -224,6 +226,9 @@ int main(int argc, char** argv) {
                 *std::max_element(seconds.begin(), seconds.end()), runs);
     std::printf("median: %.3f s   ratio to the 2.5 s floor: %.3f   (target <= 2.55 s)\n", median,
                 median / 2.5);
+    std::printf(
+        "of which before the first frame: process start %.3f s, loading scene built %.3f s (medians)\n",
+        Median(process), Median(begin));
     std::printf("peak resident size: median %.1f MiB\n", Median(rss) / (1024.0 * 1024.0));
     if (!growth.empty() && bundleBytes > 0)
         std::printf(

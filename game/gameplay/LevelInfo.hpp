@@ -21,6 +21,9 @@ class LevelInfo : public eng::Component {
 public:
     /// Shown over the board until the first line is drawn; empty for none.
     std::string m_caption;
+    /// The world height the caption's middle sits at: the designer puts it where it hides nothing the
+    /// player must see before drawing (just under the screen's top bar unless set).
+    float m_captionY = 8.4f;
     /// The designer's claim that straight lines from each character to its toilet lose here; the level
     /// checker holds the level to it.
     bool m_trap = false;
@@ -38,6 +41,7 @@ public:
 
     static void Reflect(eng::TypeBuilder<LevelInfo>& t) {
         t.Field("m_caption", &LevelInfo::m_caption)
+            .Field("m_captionY", &LevelInfo::m_captionY)
             .Field("m_trap", &LevelInfo::m_trap)
             .Field("m_floor", &LevelInfo::m_floor);
     }

@@ -192,6 +192,15 @@ void RemoteConfigService::Fetch(std::function<void(const eng::Status&)> done) {
         });
         return;
     }
+    if (m_options.m_url.empty()) {
+        // the usual state of a build without an address: said once, not warned about on every start
+        eng::Log::Info("remote config: no address is set, so the active values stay");
+        eng::MainThreadQueue::Post([weak, done = std::move(done)] {
+            if (weak.lock())
+                done(eng::Fail("remote configuration: no remote configuration address is set"));
+        });
+        return;
+    }
     auto finish = [weak, done = std::move(done)](eng::Result<RemoteValues> result) mutable {
         eng::MainThreadQueue::Post([weak, done = std::move(done), result = std::move(result)]() mutable {
             std::shared_ptr<Core> core = weak.lock();
@@ -209,11 +218,6 @@ void RemoteConfigService::Fetch(std::function<void(const eng::Status&)> done) {
             }
         });
     };
-    if (m_options.m_url.empty()) {
-        m_core->m_fetching = true;
-        finish(eng::Fail("no remote configuration address is set"));
-        return;
-    }
     // the one before has posted its completion already (m_fetching is clear), so this join is short
     if (m_core->m_worker.joinable())
         m_core->m_worker.join();

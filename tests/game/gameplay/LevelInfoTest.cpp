@@ -8,6 +8,8 @@
 #include "game/gameplay/LevelInfo.hpp"
 
 #include "engine/render/SpriteRenderer.hpp"
+#include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectTransform.hpp"
 
 using namespace loo;
 
@@ -55,6 +57,37 @@ TEST_F(Caption, ShowsUntilTheFirstTouchOnACharacter) {
     Up({4, 4});
     app->Frames(3);
     EXPECT_FALSE(panel->IsActiveSelf());
+}
+
+// The designer puts the caption in a band of the board that hides nothing; the screen's shape and the
+// camera's zoom must not move it off that band.
+TEST_F(Caption, ThePanelIsCentredOnTheLevelsCaptionHeightWhateverTheScreenAndTheZoom) {
+    const eng::Vector2 phone{720, 1600}; // taller than the canvas's reference shape
+    eng::GameObject* canvasObject = world->CreateGameObject("canvas");
+    auto* canvas = canvasObject->AddComponent<eng::Canvas>();
+    canvas->SetPixelSize(phone);
+    canvasObject->AddComponent<eng::RectTransform>();
+    panel->GetTransform().GetParent()->SetParent(&canvasObject->GetTransform(), false);
+    auto* viewRect = panel->GetTransform().GetParent()->GetGameObject().AddComponent<eng::RectTransform>();
+    viewRect->SetAnchors({0, 0}, {1, 1});
+    auto* panelRect = panel->AddComponent<eng::RectTransform>();
+    // hung from the top as a template might have it: the view places it all the same
+    panelRect->SetAnchors({0.5f, 1}, {0.5f, 1});
+    panelRect->SetPivot({0.5f, 1});
+    panelRect->SetSizeDelta({900, 160});
+    auto* camera = world->FindWithTag("MainCamera")->GetComponent<eng::Camera>();
+    camera->SetPixelSize(phone);
+    info->m_caption = "Step on the switch to open the door";
+    AddPlayer(PlayerType::Boy, {0, -5});
+    for (const auto& [size, y] : {std::pair{10.0f, -2.0f}, std::pair{13.0f, 6.5f}}) {
+        camera->SetOrthographicSize(size);
+        info->m_captionY = y;
+        app->Frame();
+        const eng::Rect onScreen = panelRect->GetScreenRect();
+        const eng::Vector3 wanted = camera->WorldToScreenPoint({0, y, 0});
+        EXPECT_NEAR(onScreen.Center().x, wanted.x, 0.5f) << size << " " << y;
+        EXPECT_NEAR(onScreen.Center().y, wanted.y, 0.5f) << size << " " << y;
+    }
 }
 
 TEST_F(Caption, ALevelWithoutCaptionShowsNoPanel) {

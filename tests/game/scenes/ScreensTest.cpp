@@ -23,7 +23,7 @@ protected:
     /// The caption the game screen shows over the board, "" while its panel is hidden.
     std::string Caption() const {
         loo::GameScene* game = Game();
-        auto* view = game ? game->GetGameObject().GetComponent<loo::CaptionView>() : nullptr;
+        auto* view = game ? game->GetGameObject().GetComponentInChildren<loo::CaptionView>() : nullptr;
         if (!view || !view->m_panel || !view->m_panel->IsActiveInHierarchy())
             return "";
         return LabelOf(view->m_text);
