@@ -111,10 +111,13 @@ Transform* Transform::GetParent() const {
 }
 
 Affine3 Transform::GetLocalToWorld() const {
-    // only rotation-free, unit-scale levels need no matrix, but the general path is cheap enough
+    if (m_worldVersion == s_placementVersion)
+        return m_localToWorld;
     Affine3 local = Affine3::TRS(m_localPosition, GetLocalRotation(), m_localScale);
     const Transform* p = GetParent();
-    return p ? p->GetLocalToWorld() * local : local;
+    m_localToWorld = p ? p->GetLocalToWorld() * local : local;
+    m_worldVersion = s_placementVersion;
+    return m_localToWorld;
 }
 
 Vector3 Transform::GetPosition() const {
@@ -124,7 +127,7 @@ Vector3 Transform::GetPosition() const {
 
 void Transform::SetPosition(Vector3 world) {
     const Transform* p = GetParent();
-    m_localPosition = p ? p->GetWorldToLocal().Apply(world) : world;
+    SetLocalPosition(p ? p->GetWorldToLocal().Apply(world) : world);
 }
 
 Quaternion Transform::GetRotation() const {
@@ -175,11 +178,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
     if (worldPositionStays) {
         const Transform* p = GetParent();
-        m_localPosition = p ? p->GetWorldToLocal().Apply(worldPos) : worldPos;
+        SetLocalPosition(p ? p->GetWorldToLocal().Apply(worldPos) : worldPos);
         SetLocalRotation(p ? p->GetRotation().Inverse() * worldRot : worldRot);
         Vector3 ps = p ? p->GetLossyScale() : Vector3::One();
         auto div = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
-        m_localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
 
     if (world) {
@@ -319,6 +322,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     ENGINE_ASSERT(child && !child->m_parent, "child already has a parent");
     child->m_parent = this;
+    Transform::Moved();
     GameObject* raw = child.get();
     m_children.push_back(std::move(child));
     if (m_world != raw->m_world)
@@ -332,6 +336,7 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
             auto owned = std::move(*it);
             m_children.erase(it);
             owned->m_parent = nullptr;
+            Transform::Moved();
             return owned;
         }
     }

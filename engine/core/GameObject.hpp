@@ -18,6 +18,7 @@
 #include "engine/core/Reflect.hpp"
 #include "engine/core/Routine.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,6 +92,26 @@ private:
     bool m_destroyDelivered = false;
 };
 
+/// `c` as a T, or nullptr: what dynamic_cast says, found on the component's type chain, which costs a few
+/// pointer reads where dynamic_cast compares type names (the per-frame searches of the tree make many).
+template <class T> T* ComponentAs(Component* c) {
+    if constexpr (requires { typename T::LooComponentSelf; }) {
+        if constexpr (std::is_same_v<typename T::LooComponentSelf, T>) {
+            T* found = nullptr;
+            for (const TypeInfo* t = &c->GetType(); t && !found; t = t->Base())
+                if (t == &T::StaticType())
+                    found = static_cast<T*>(c);
+#ifndef NDEBUG
+            // a type chain that differs from the class hierarchy (a wrong base in LOO_COMPONENT) shows here
+            ENGINE_ASSERT(found == dynamic_cast<T*>(c),
+                          "the component's declared base is not its class's base");
+#endif
+            return found;
+        }
+    }
+    return dynamic_cast<T*>(c);
+}
+
 /// A 3x4 affine matrix (rotation-scale in the first three columns, translation in the fourth).
 struct Affine3 {
     float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
@@ -114,13 +135,25 @@ class Transform final : public Component {
     LOO_COMPONENT(Transform, Component)
 public:
     Vector3 GetLocalPosition() const { return m_localPosition; }
-    void SetLocalPosition(Vector3 p) { m_localPosition = p; }
+    void SetLocalPosition(Vector3 p) {
+        m_localPosition = p;
+        Moved();
+    }
     Vector3 GetLocalEulerAngles() const { return m_localEulerAngles; }
-    void SetLocalEulerAngles(Vector3 e) { m_localEulerAngles = e; }
+    void SetLocalEulerAngles(Vector3 e) {
+        m_localEulerAngles = e;
+        Moved();
+    }
     Vector3 GetLocalScale() const { return m_localScale; }
-    void SetLocalScale(Vector3 s) { m_localScale = s; }
+    void SetLocalScale(Vector3 s) {
+        m_localScale = s;
+        Moved();
+    }
     Quaternion GetLocalRotation() const { return Quaternion::Euler(m_localEulerAngles); }
-    void SetLocalRotation(Quaternion q) { m_localEulerAngles = q.ToEuler(); }
+    void SetLocalRotation(Quaternion q) {
+        m_localEulerAngles = q.ToEuler();
+        Moved();
+    }
 
     /// World placement.
     Vector3 GetPosition() const;
@@ -152,13 +185,23 @@ public:
     static void Reflect(TypeBuilder<Transform>& t) {
         t.Field("position", &Transform::m_localPosition)
             .Field("rotation", &Transform::m_localEulerAngles)
-            .Field("scale", &Transform::m_localScale);
+            .Field("scale", &Transform::m_localScale)
+            .AfterFieldWrite(&Transform::Moved);
     }
+
+    /// Says that some placement changed (a local field, a parent): every world matrix is computed anew.
+    static void Moved() { ++s_placementVersion; }
 
 private:
     Vector3 m_localPosition{};
     Vector3 m_localEulerAngles{};
     Vector3 m_localScale{1, 1, 1};
+    // One counter for every Transform of the process (there is one World a process): a world matrix
+    // stays valid while no placement anywhere has changed, so the read-only passes of a frame (physics
+    // sync, visibility, drawing) compute each chain once instead of once per object below it.
+    static inline std::uint64_t s_placementVersion = 1;
+    mutable std::uint64_t m_worldVersion = 0;
+    mutable Affine3 m_localToWorld;
 };
 
 class GameObject final : public Object {
@@ -256,14 +299,14 @@ void DontDestroyOnLoad(GameObject* object);
 
 template <class T> T* GameObject::GetComponent() const {
     for (auto& c : m_components)
-        if (auto* t = dynamic_cast<T*>(c.get()))
+        if (auto* t = ComponentAs<T>(c.get()))
             return t;
     return nullptr;
 }
 
 template <class T> void GameObject::GetComponents(std::vector<T*>& out) const {
     for (auto& c : m_components)
-        if (auto* t = dynamic_cast<T*>(c.get()))
+        if (auto* t = ComponentAs<T>(c.get()))
             out.push_back(t);
 }
 

@@ -499,6 +499,24 @@ public:
         };
         return *this;
     }
+    /// Calls `written()` after a template or a clone wrote any field declared so far: for a type that keeps
+    /// something computed from its fields and must know when they change behind its setters.
+    TypeBuilder& AfterFieldWrite(void (*written)()) {
+        for (FieldInfo& f : m_info.m_fields) {
+            f.m_load = [load = std::move(f.m_load), written](void* owner, const Json& j,
+                                                             FieldLoadContext& ctx) {
+                const bool ok = load(owner, j, ctx);
+                written();
+                return ok;
+            };
+            f.m_clone = [clone = std::move(f.m_clone), written](const void* src, void* dst,
+                                                                const CloneContext& ctx) {
+                clone(src, dst, ctx);
+                written();
+            };
+        }
+        return *this;
+    }
     /// Offers `method` (no argument, or one argument passed in the message payload) under `name`.
     template <class M> TypeBuilder& Message(const char* name, M method) {
         m_info.m_messages[name] = detail::MakeMessage<T>(method);
@@ -537,5 +555,7 @@ public:                                                                         
     const ::eng::TypeInfo& GetType() const override {                                                        \
         return StaticType();                                                                                 \
     }                                                                                                        \
+    /* tells ComponentAs that StaticType() is this class's own, not one inherited from a base */             \
+    using LooComponentSelf [[maybe_unused]] = T;                                                             \
                                                                                                              \
 private:

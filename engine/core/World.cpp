@@ -120,6 +120,7 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> object, Transform* parent) 
 
 void World::AddRoot(std::unique_ptr<GameObject> object) {
     object->m_parent = nullptr;
+    Transform::Moved();
     (object->m_persistent ? m_persistentRoots : m_sceneRoots).push_back(std::move(object));
 }
 
@@ -158,20 +159,6 @@ void World::MarkPersistent(GameObject* object) {
     auto owned = TakeRoot(object);
     owned->m_persistent = true;
     m_persistentRoots.push_back(std::move(owned));
-}
-
-void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
-    std::function<void(GameObject&)> visit = [&](GameObject& go) {
-        if (!includeInactive && !go.m_activeSelf)
-            return;
-        fn(go);
-        for (std::size_t i = 0; i < go.m_children.size(); ++i)
-            visit(*go.m_children[i]);
-    };
-    for (std::size_t i = 0; i < m_sceneRoots.size(); ++i)
-        visit(*m_sceneRoots[i]);
-    for (std::size_t i = 0; i < m_persistentRoots.size(); ++i)
-        visit(*m_persistentRoots[i]);
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
@@ -259,23 +246,26 @@ void World::RunStarts() {
     }
 }
 
+void World::CollectUpdates(GameObject& go, bool late, std::vector<Ref<Component>>& list) {
+    if (!go.m_activeSelf)
+        return;
+    for (auto& c : go.m_components) {
+        const TypeInfo& t = c->GetType();
+        if ((late ? t.LateUpdates() : t.Updates()) && c->m_enabled && c->m_started)
+            list.emplace_back(c.get());
+    }
+    for (auto& child : go.m_children)
+        CollectUpdates(*child, late, list);
+}
+
 void World::RunUpdates(bool late) {
-    std::vector<Ref<Component>> list;
-    std::function<void(GameObject&)> collect = [&](GameObject& go) {
-        if (!go.m_activeSelf)
-            return;
-        for (auto& c : go.m_components) {
-            const TypeInfo& t = c->GetType();
-            if ((late ? t.LateUpdates() : t.Updates()) && c->m_enabled && c->m_started)
-                list.emplace_back(c.get());
-        }
-        for (auto& child : go.m_children)
-            collect(*child);
-    };
+    // the list keeps its storage from frame to frame: a steady frame allocates nothing here
+    std::vector<Ref<Component>>& list = m_updateList;
+    list.clear();
     for (auto& root : m_sceneRoots)
-        collect(*root);
+        CollectUpdates(*root, late, list);
     for (auto& root : m_persistentRoots)
-        collect(*root);
+        CollectUpdates(*root, late, list);
     for (auto& ref : list) {
         Component* c = ref.Get();
         if (!c || !c->IsActiveAndEnabled())

@@ -62,7 +62,13 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& SceneRoots() const { return m_sceneRoots; }
     const std::vector<std::unique_ptr<GameObject>>& PersistentRoots() const { return m_persistentRoots; }
     /// Visits every object (scene roots, then persistent roots), depth first, parents before children.
-    void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+    /// Objects added meanwhile under a visited object are visited too.
+    template <class Fn> void ForEachObject(Fn&& fn, bool includeInactive = true) const {
+        for (std::size_t i = 0; i < m_sceneRoots.size(); ++i)
+            VisitTree(*m_sceneRoots[i], fn, includeInactive);
+        for (std::size_t i = 0; i < m_persistentRoots.size(); ++i)
+            VisitTree(*m_persistentRoots[i], fn, includeInactive);
+    }
 
     /// Every active and enabled component of type T, in hierarchy order.
     template <class T> std::vector<T*> FindObjectsOfType() const {
@@ -70,7 +76,7 @@ public:
         ForEachObject(
             [&](GameObject& go) {
                 for (auto& c : go.GetComponents())
-                    if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsEnabled())
+                    if (auto* t = ComponentAs<T>(c.get()); t && c->IsEnabled())
                         out.push_back(t);
             },
             false);
@@ -145,6 +151,14 @@ private:
     void RunPhase(FramePhase phase);
     void RunStarts();
     void RunUpdates(bool late);
+    static void CollectUpdates(GameObject& go, bool late, std::vector<Ref<Component>>& list);
+    template <class Fn> static void VisitTree(GameObject& go, Fn& fn, bool includeInactive) {
+        if (!includeInactive && !go.IsActiveSelf())
+            return;
+        fn(go);
+        for (std::size_t i = 0; i < go.GetChildren().size(); ++i)
+            VisitTree(*go.GetChildren()[i], fn, includeInactive);
+    }
     void RunRoutines();
     bool TickRoutine(Routine::Handle h);
     void ResumeGuarded(Routine::Handle h);
@@ -163,6 +177,7 @@ private:
     std::uint64_t m_nextRoutineId = 0;
     std::vector<std::unique_ptr<WorldSystem>> m_systems;
     std::vector<WorldSystem*> m_phaseSnapshot;
+    std::vector<Ref<Component>> m_updateList;
     std::unordered_map<std::type_index, WorldSystem*> m_systemIndex;
     bool m_inFrame = false;
     std::vector<Routine::Handle> m_running;   // routines being resumed now (innermost last)

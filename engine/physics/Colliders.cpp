@@ -11,7 +11,10 @@ namespace eng {
 namespace physics_detail {
 
 Pose ComputePose(const Transform& transform) {
-    const Affine3 m = transform.GetLocalToWorld();
+    return ComputePose(transform.GetLocalToWorld());
+}
+
+Pose ComputePose(const Affine3& m) {
     const Vector2 xAxis{m.m[0][0], m.m[1][0]};
     const Vector2 yAxis{m.m[0][1], m.m[1][1]};
     Pose pose;

@@ -32,6 +32,7 @@ struct Pose {
 /// frame gives a signed y scale, so that mirroring (a negative scale or a half turn about x or y) stays a
 /// mirror and does not turn into a rotation.
 Pose ComputePose(const Transform& transform);
+Pose ComputePose(const Affine3& localToWorld);
 
 enum class BodyMode { Implicit, Dynamic, Kinematic, Static };
 
@@ -69,6 +70,11 @@ struct BodyRecord {
     /// The pose the body was last placed at from the Transform (or the Transform was written to).
     Pose placed;
     bool isPlaced = false;
+    /// The last world matrix a sync read and the pose worked out from it: a still body's pose is not
+    /// worked out again (its trigonometry is most of a sync).
+    Affine3 poseMatrix;
+    Pose poseOfMatrix;
+    bool hasPose = false;
     /// Transform-driven bodies: their position at the previous step, for their velocity.
     Vector2 stepPosition;
     bool hasStepPosition = false;

@@ -395,7 +395,13 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
         matrixVersion = Matrix().version;
         for (auto& recPtr : records) {
             BodyRecord& rec = *recPtr;
-            const Pose pose = physics_detail::ComputePose(rec.object->GetTransform());
+            const Affine3 matrix = rec.object->GetTransform().GetLocalToWorld();
+            if (!rec.hasPose || std::memcmp(&matrix, &rec.poseMatrix, sizeof matrix) != 0) {
+                rec.poseMatrix = matrix;
+                rec.poseOfMatrix = physics_detail::ComputePose(matrix);
+                rec.hasPose = true;
+            }
+            const Pose pose = rec.poseOfMatrix;
             if (!rec.body)
                 CreateBody(rec, pose);
             bool massChanged = ApplyMode(rec);

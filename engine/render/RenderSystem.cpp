@@ -93,7 +93,7 @@ void RenderSystem::CollectRenderers() {
     world->ForEachObject(
         [this](GameObject& go) {
             for (auto& c : go.GetComponents())
-                if (auto* r = dynamic_cast<RendererComponent*>(c.get()); r && r->IsEnabled())
+                if (auto* r = ComponentAs<RendererComponent>(c.get()); r && r->IsEnabled())
                     m_scratch.push_back(r);
         },
         false);

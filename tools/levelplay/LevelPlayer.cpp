@@ -108,6 +108,7 @@ void EventRecorder::Record(std::string name, OJson args) {
     HubEvent e{eng::Time::FrameCount(), std::move(name), std::move(args)};
     if (m_onEvent)
         m_onEvent(e);
+    ++m_counts[e.m_name];
     m_events.push_back(std::move(e));
 }
 
@@ -116,10 +117,8 @@ bool EventRecorder::Saw(const std::string& name) const {
 }
 
 int EventRecorder::Count(const std::string& name) const {
-    int n = 0;
-    for (auto& e : m_events)
-        n += e.m_name == name;
-    return n;
+    auto it = m_counts.find(name);
+    return it == m_counts.end() ? 0 : it->second;
 }
 
 // ---- player ------------------------------------------------------------------------------------------

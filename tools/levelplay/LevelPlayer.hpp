@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +39,18 @@ public:
     const std::vector<HubEvent>& Events() const { return m_events; }
     bool Saw(const std::string& name) const;
     int Count(const std::string& name) const;
+    /// Forgets what was recorded so far (the subscriptions stay).
+    void Clear() {
+        m_events.clear();
+        m_counts.clear();
+    }
 
 private:
     void Record(std::string name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     std::function<void(const HubEvent&)> m_onEvent;
     std::vector<HubEvent> m_events;
+    // the player asks every frame whether the level ended: a count per name, not a walk of every event
+    std::map<std::string, int, std::less<>> m_counts;
     eng::Subscriptions m_subs;
 };
 

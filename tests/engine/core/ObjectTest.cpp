@@ -142,6 +142,41 @@ TEST_F(Objects, FindsActiveComponentsAndTaggedObjects) {
     EXPECT_EQ(b->GetComponentInChildren<Linker>(false), nullptr);
 }
 
+namespace {
+// a base with two kinds below it, one of them two steps down, and a class of its own beside them
+class Shape2 : public Component {
+    LOO_COMPONENT(Shape2, Component)
+};
+class Round : public Shape2 {
+    LOO_COMPONENT(Round, Shape2)
+};
+class Ring final : public Round {
+    LOO_COMPONENT(Ring, Round)
+};
+class Square final : public Shape2 {
+    LOO_COMPONENT(Square, Shape2)
+};
+} // namespace
+
+TEST_F(Objects, ComponentSearchesFindAComponentByItsOwnClassOrAnyClassAboveItAndNoOther) {
+    GameObject* go = world.CreateGameObject("shapes");
+    Square* square = go->AddComponent<Square>();
+    Ring* ring = go->AddComponent<Ring>();
+    go->AddComponent<Linker>();
+    EXPECT_EQ(go->GetComponent<Shape2>(), square);
+    EXPECT_EQ(go->GetComponent<Round>(), ring);
+    EXPECT_EQ(go->GetComponent<Ring>(), ring);
+    EXPECT_EQ(go->GetComponent<Square>(), square);
+    std::vector<Shape2*> shapes;
+    go->GetComponents(shapes);
+    EXPECT_EQ(shapes, (std::vector<Shape2*>{square, ring}));
+    EXPECT_EQ(world.FindObjectsOfType<Round>(), std::vector<Round*>{ring});
+    EXPECT_EQ(ComponentAs<Ring>(square), nullptr);
+    EXPECT_EQ(ComponentAs<Round>(square), nullptr);
+    EXPECT_EQ(ComponentAs<Linker>(ring), nullptr);
+    EXPECT_EQ(ComponentAs<Component>(ring), ring);
+}
+
 TEST_F(Objects, ObjectsDoNotLeakAfterTheWorldClears) {
     const std::size_t before = ObjectRegistry::LiveCount();
     for (int i = 0; i < 10; ++i)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <typeindex>
+
 using namespace eng;
 
 namespace {
@@ -10,6 +14,18 @@ void ExpectNear(Vector3 a, Vector3 b) {
     EXPECT_NEAR(a.y, b.y, 1e-4f);
     EXPECT_NEAR(a.z, b.z, 1e-4f);
 }
+
+// a placement field refers to nothing: a loader that resolves no reference is enough
+class NoReferences final : public FieldLoadContext {
+public:
+    NoReferences() : FieldLoadContext("test.json") {}
+    Object* ResolveObject(const Json&, const std::function<Object*(GameObject&)>&, const char*) override {
+        return nullptr;
+    }
+    std::shared_ptr<const void> ResolveAsset(const Json&, std::type_index, const char*) override {
+        return nullptr;
+    }
+};
 
 class Transforms : public ::testing::Test {
 protected:
@@ -74,6 +90,81 @@ TEST_F(Transforms, ReparentingUnderAnInactiveParentDisablesTheObject) {
     EXPECT_EQ(p->disables, 1);
     p->GetTransform().SetParent(nullptr);
     EXPECT_EQ(p->enables, 2);
+}
+
+// World placements are kept between reads; each way a placement can change up the chain must show in a
+// placement read before the change.
+TEST_F(Transforms, AWorldPlacementReadBeforeAChangeUpTheChainFollowsTheChange) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& root, GameObject& mid, World& world)> change;
+        Vector3 leafAfter;
+    };
+    const Case cases[] = {
+        {"the root moves",
+         [](GameObject& root, GameObject&, World&) {
+             root.GetTransform().SetLocalPosition({3, 0, 0});
+         },
+         {4, 1, 0}},
+        {"the middle is put at a world position",
+         [](GameObject&, GameObject& mid, World&) {
+             mid.GetTransform().SetPosition({0, 3, 0});
+         },
+         {1, 3, 0}},
+        {"the middle turns",
+         [](GameObject&, GameObject& mid, World&) {
+             mid.GetTransform().SetLocalEulerAngles({0, 0, 90});
+         },
+         {2, 2, 0}},
+        {"the middle turns by a rotation",
+         [](GameObject&, GameObject& mid, World&) {
+             mid.GetTransform().SetLocalRotation(Quaternion::AngleAxis(180, {0, 0, 1}));
+         },
+         {1, 1, 0}},
+        {"the root grows",
+         [](GameObject& root, GameObject&, World&) {
+             root.GetTransform().SetLocalScale({2, 2, 1});
+         },
+         {4, 2, 0}},
+        {"a template writes the root's position",
+         [](GameObject& root, GameObject&, World&) {
+             const FieldInfo* position = Transform::StaticType().FindField("position");
+             NoReferences ctx;
+             ASSERT_TRUE(position->m_load(&root.GetTransform(), Json::array({0, 5, 0}), ctx));
+         },
+         {1, 6, 0}},
+        {"a clone copies placements into the root",
+         [](GameObject& root, GameObject&, World& world) {
+             GameObject* other = world.CreateGameObject("other");
+             other->GetTransform().SetLocalPosition({-2, 0, 0});
+             Transform::StaticType().CloneFields(other->GetTransform(), root.GetTransform(), CloneContext{});
+         },
+         {-1, 1, 0}},
+        {"the middle moves under another root, keeping its local placement",
+         [](GameObject&, GameObject& mid, World& world) {
+             GameObject* other = world.CreateGameObject("other");
+             other->GetTransform().SetLocalPosition({0, -4, 0});
+             mid.GetTransform().SetParent(&other->GetTransform(), false);
+         },
+         {1, -3, 0}},
+        {"the middle leaves for the roots, keeping its local placement",
+         [](GameObject&, GameObject& mid, World&) { mid.GetTransform().SetParent(nullptr, false); },
+         {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.Clear();
+        GameObject* root = world.CreateGameObject("root");
+        root->GetTransform().SetLocalPosition({2, 0, 0});
+        GameObject* mid = world.CreateGameObject("mid", &root->GetTransform());
+        mid->GetTransform().SetLocalPosition({0, 1, 0});
+        GameObject* leaf = world.CreateGameObject("leaf", &mid->GetTransform());
+        leaf->GetTransform().SetLocalPosition({1, 0, 0});
+        ExpectNear(leaf->GetTransform().GetPosition(), {3, 1, 0});
+        c.change(*root, *mid, world);
+        ExpectNear(leaf->GetTransform().GetPosition(), c.leafAfter);
+        ExpectNear(leaf->GetTransform().TransformPoint({0, 0, 0}), c.leafAfter);
+    }
 }
 
 TEST_F(Transforms, FindsDescendantsByPath) {
