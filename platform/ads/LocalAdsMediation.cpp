@@ -597,7 +597,7 @@ void LocalAdsMediation::BuildView(eng::GameObject& root) {
     p.m_rewardedBar = bar;
     p.m_rewardedWarning = Child(*video, "warning", {{0, 0.5f}, {1, 0.5f}, {0, -600}, {-160, 70}});
     Label(*p.m_rewardedWarning, art, "Skip now and the reward is lost", 40, kWhite.WithAlpha(0.7f));
-    eng::GameObject* earned = Child(*video, "earned", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -700}, {640, 150}});
+    eng::GameObject* earned = Child(*video, "earned", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -700}, {720, 150}});
     Outline(*Panel(*earned, kGreen, 75), kWhite, 6, kGreenDark);
     Sprite(*Child(*earned, "gift", {{0, 0.5f}, {0, 0.5f}, {90, 0}, {110, 110}}), art.m_gift);
     Label(*Child(*earned, "text", {{0, 0}, {1, 1}, {60, 0}, {-140, 0}}), art, "Reward earned!", 60, kWhite);
