@@ -1,6 +1,7 @@
 // looline-tool game: the whole game headless, from the first frame of the start-up.
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "tools/gamerun/GameRunner.hpp"
 
@@ -16,18 +17,6 @@ const char* kGameUsage =
     "usage: looline-tool game [--script FILE] [--shot SECONDS FILE]... [--until SECONDS] [--app-id ID]\n"
     "                         [--bundle FILE] [--until-home] [--real-time]\n";
 
-bool Seconds(const std::string& text, float& out) {
-    std::size_t used = 0;
-    try {
-        const float v = std::stof(text, &used);
-        if (used != text.size() || !std::isfinite(v) || v < 0 || v > 3600)
-            return false;
-        out = v;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 } // namespace
 
 int RunGame(ToolContext& context, const std::vector<std::string>& args) {
@@ -57,14 +46,18 @@ int RunGame(ToolContext& context, const std::vector<std::string>& args) {
             options.m_commands = script.TakeValue();
         } else if (a == "--shot" && i + 2 < args.size()) {
             GameShot shot;
-            if (!Seconds(args[i + 1], shot.m_seconds))
-                return fail("--shot takes seconds from 0 to 3600, got \"" + args[i + 1] + "\"");
+            auto seconds = ParseNumberOption("--shot", args[i + 1], 0, 3600, "seconds");
+            if (!seconds)
+                return fail(seconds.ErrorText());
+            shot.m_seconds = seconds.Value();
             shot.m_path = args[i + 2];
             i += 2;
             options.m_shots.push_back(std::move(shot));
         } else if (a == "--until" && hasValue) {
-            if (!Seconds(args[++i], options.m_untilSeconds))
-                return fail("--until takes seconds from 0 to 3600, got \"" + args[i] + "\"");
+            auto seconds = ParseNumberOption("--until", args[++i], 0, 3600, "seconds");
+            if (!seconds)
+                return fail(seconds.ErrorText());
+            options.m_untilSeconds = seconds.Value();
         } else if (a == "--app-id" && hasValue) {
             options.m_start.m_applicationId = args[++i];
         } else if (a == "--bundle" && hasValue) {

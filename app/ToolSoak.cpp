@@ -1,6 +1,7 @@
 // looline-tool soak: the monkey soak of the whole game (tools/gamerun/Soak.hpp).
 
 #include "app/Tool.hpp"
+#include "app/ToolOptions.hpp"
 
 #include "tools/gamerun/Soak.hpp"
 
@@ -38,18 +39,6 @@ bool Whole(const std::string& text, long long low, long long high, long long& ou
     }
 }
 
-bool Seconds(const std::string& text, float low, float high, float& out) {
-    std::size_t used = 0;
-    try {
-        const float v = std::stof(text, &used);
-        if (used != text.size() || !std::isfinite(v) || v < low || v > high)
-            return false;
-        out = v;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 } // namespace
 
 int RunSoak(ToolContext& context, const std::vector<std::string>& args) {
@@ -75,11 +64,15 @@ int RunSoak(ToolContext& context, const std::vector<std::string>& args) {
                 return fail("--seed takes a whole number from 0 to 2^53, got \"" + args[i] + "\"");
             options.m_seed = static_cast<std::uint64_t>(whole);
         } else if (a == "--seconds" && hasValue) {
-            if (!Seconds(args[++i], 1, 3600, options.m_runSeconds))
-                return fail("--seconds takes seconds from 1 to 3600, got \"" + args[i] + "\"");
+            auto seconds = ParseNumberOption("--seconds", args[++i], 1, 3600, "seconds");
+            if (!seconds)
+                return fail(seconds.ErrorText());
+            options.m_runSeconds = seconds.Value();
         } else if (a == "--stuck" && hasValue) {
-            if (!Seconds(args[++i], 0.5f, 3600, options.m_stuckSeconds))
-                return fail("--stuck takes seconds from 0.5 to 3600, got \"" + args[i] + "\"");
+            auto seconds = ParseNumberOption("--stuck", args[++i], 0.5f, 3600, "seconds");
+            if (!seconds)
+                return fail(seconds.ErrorText());
+            options.m_stuckSeconds = seconds.Value();
         } else if (a == "--shots" && hasValue) {
             options.m_failureShots = args[++i];
         } else if (a == "--bundle" && hasValue) {

@@ -72,134 +72,58 @@ std::string Numbered(const char* name, int i) {
     return out;
 }
 
-Shape Circle(Vector2 centre, float radius, Color fill, float outline = 0) {
-    Shape s;
-    s.m_kind = ShapeKind::Circle;
-    s.m_center = centre;
-    s.m_radius = radius;
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    return s;
-}
-
-Shape Ellipse(Vector2 centre, Vector2 radii, Color fill, float outline = 0) {
-    Shape s;
-    s.m_kind = ShapeKind::Ellipse;
-    s.m_center = centre;
-    s.m_radii = radii;
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    return s;
-}
-
-Shape RoundRect(Vector2 centre, Vector2 size, float corner, Color fill, float outline = 0) {
-    Shape s;
-    s.m_kind = ShapeKind::RoundRect;
-    s.m_center = centre;
-    s.m_size = size;
-    s.m_cornerRadius = corner;
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    return s;
-}
-
-Shape Polygon(std::vector<Vector2> points, Color fill, float outline = 0) {
-    Shape s;
-    s.m_kind = ShapeKind::Polygon;
-    s.m_points = std::move(points);
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    return s;
-}
-
-Shape Polyline(std::vector<Vector2> points, float width, Color colour) {
-    Shape s;
-    s.m_kind = ShapeKind::Polyline;
-    s.m_points = std::move(points);
-    s.m_strokeWidth = width;
-    s.m_fill = colour;
-    return s;
-}
-
-std::vector<Vector2> Star(float outer, float inner, int tips) {
-    std::vector<Vector2> out;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const float a = kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(tips);
-        const float r = i % 2 == 0 ? outer : inner;
-        out.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    return out;
-}
-
-std::shared_ptr<const VectorSprite> MakeSprite(std::string name, std::vector<Shape> shapes) {
-    auto sprite = std::make_shared<VectorSprite>();
-    sprite->m_name = std::move(name);
-    sprite->m_shapes = std::move(shapes);
-    sprite->m_bounds = ComputeBounds(sprite->m_shapes);
-    return sprite;
-}
-
 /// Five kinds of artwork in the manner of the game's props, about 1 to 2.5 units across.
 std::vector<std::shared_ptr<const VectorSprite>> PropSprites() {
     const float line = 0.05f;
     return {
         // a figure: head, body, eyes
-        MakeSprite("figure", {RoundRect({0, -0.4f}, {0.9f, 1.1f}, 0.3f, Color::FromRgb(0x3f7fd8), line),
-                              Circle({0, 0.55f}, 0.45f, Color::FromRgb(0xffd2a6), line),
-                              Ellipse({-0.15f, 0.6f}, {0.08f, 0.12f}, Color::White(), 0.02f),
-                              Ellipse({0.15f, 0.6f}, {0.08f, 0.12f}, Color::White(), 0.02f)}),
+        MakeVectorSprite("figure",
+                         {RoundRectShape({0, -0.4f}, {0.9f, 1.1f}, 0.3f, Color::FromRgb(0x3f7fd8), line),
+                          CircleShape({0, 0.55f}, 0.45f, Color::FromRgb(0xffd2a6), line),
+                          EllipseShape({-0.15f, 0.6f}, {0.08f, 0.12f}, Color::White(), 0.02f),
+                          EllipseShape({0.15f, 0.6f}, {0.08f, 0.12f}, Color::White(), 0.02f)}),
         // a concave star with an outline
-        MakeSprite("star", {Polygon(Star(0.9f, 0.4f, 5), Color::FromRgb(0xffd400), line)}),
+        MakeVectorSprite("star", {PolygonShape(StarPoints(0.9f, 0.4f, 5), Color::FromRgb(0xffd400), line)}),
         // a fixture: tank, bowl, lid
-        MakeSprite("fixture", {RoundRect({0, 0.5f}, {1.0f, 0.7f}, 0.1f, Color::White(), line),
-                               Ellipse({0, -0.2f}, {0.7f, 0.45f}, Color::White(), line),
-                               Polygon({{-0.5f, -0.6f}, {0.5f, -0.6f}, {0.3f, -1.0f}, {-0.3f, -1.0f}},
+        MakeVectorSprite("fixture",
+                         {RoundRectShape({0, 0.5f}, {1.0f, 0.7f}, 0.1f, Color::White(), line),
+                          EllipseShape({0, -0.2f}, {0.7f, 0.45f}, Color::White(), line),
+                          PolygonShape({{-0.5f, -0.6f}, {0.5f, -0.6f}, {0.3f, -1.0f}, {-0.3f, -1.0f}},
                                        Color::FromRgb(0xdddddd), line)}),
         // a squiggle stroked as a polyline
-        MakeSprite("squiggle", {Polyline({{-1, 0}, {-0.5f, 0.5f}, {0, -0.3f}, {0.5f, 0.4f}, {1, -0.2f}},
-                                         0.15f, Color::FromRgb(0xe04040))}),
+        MakeVectorSprite("squiggle",
+                         {PolylineShape({{-1, 0}, {-0.5f, 0.5f}, {0, -0.3f}, {0.5f, 0.4f}, {1, -0.2f}}, 0.15f,
+                                        Color::FromRgb(0xe04040))}),
         // a ring: a disc with a thick outline, and a hole-coloured centre
-        MakeSprite("ring", {Circle({0, 0}, 1.0f, Color::FromRgb(0x40c060), 0.2f),
-                            Circle({0, 0}, 0.5f, Color::FromRgb(0x8fd3ff, 0.6f))}),
+        MakeVectorSprite("ring", {CircleShape({0, 0}, 1.0f, Color::FromRgb(0x40c060), 0.2f),
+                                  CircleShape({0, 0}, 0.5f, Color::FromRgb(0x8fd3ff, 0.6f))}),
     };
 }
 
 std::shared_ptr<const VectorSprite> BackgroundSprite() {
     // the whole visible area (11.25 x 20 units at orthographic size 10), a floor and a few stripes
-    std::vector<Shape> shapes{RoundRect({0, 0}, {11.25f, 20}, 0, Color::FromRgb(kWall))};
+    std::vector<Shape> shapes{RoundRectShape({0, 0}, {11.25f, 20}, 0, Color::FromRgb(kWall))};
     for (int i = 0; i < 6; ++i)
-        shapes.push_back(
-            RoundRect({0, -9 + 3.2f * static_cast<float>(i)}, {11.25f, 0.6f}, 0, Color::FromRgb(kStripe)));
-    shapes.push_back(RoundRect({0, -8.5f}, {11.25f, 3}, 0.4f, Color::FromRgb(0x9a7b5b), 0.08f));
-    return MakeSprite("background", std::move(shapes));
+        shapes.push_back(RoundRectShape({0, -9 + 3.2f * static_cast<float>(i)}, {11.25f, 0.6f}, 0,
+                                        Color::FromRgb(kStripe)));
+    shapes.push_back(RoundRectShape({0, -8.5f}, {11.25f, 3}, 0.4f, Color::FromRgb(0x9a7b5b), 0.08f));
+    return MakeVectorSprite("background", std::move(shapes));
 }
 
-std::shared_ptr<const SkeletonData> Character(std::string& error) {
+Result<std::shared_ptr<const SkeletonData>> Character() {
     DirectoryFileSource files(std::string(LOO_SOURCE_DIR) + "/content");
-    Result<std::shared_ptr<const SkeletonData>> result = LoadSkeletonAsset(files, "skeletons/test_character");
-    if (!result.Ok()) {
-        error = result.ErrorText();
-        return nullptr;
-    }
-    return result.Value();
+    return LoadSkeletonAsset(files, "skeletons/test_character");
 }
 
 /// The font the game ships (copied from fonts-dejavu-core at build time).
-std::shared_ptr<const Font> HudFont(std::string& error) {
+Result<std::shared_ptr<const Font>> HudFont() {
     const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the font " + path;
-        return nullptr;
-    }
+    if (!in)
+        return Fail("cannot read the font " + path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    auto font = Font::FromBytes(bytes.str(), path);
-    if (!font) {
-        error = font.ErrorText();
-        return nullptr;
-    }
-    return font.Value();
+    return Font::FromBytes(bytes.str(), path);
 }
 
 RectTransform* UiRect(World& world, const char* name, Transform& parent, Vector2 anchor, Vector2 position,
@@ -239,11 +163,11 @@ Text* Label(World& world, RectTransform& parent, const std::shared_ptr<const Fon
 
 /// A HUD in the manner of a level screen: a top bar with the level name and a progress bar, a coin
 /// counter, and three round buttons along the bottom.
-std::string BuildHud(World& world) {
-    std::string error;
-    std::shared_ptr<const Font> font = HudFont(error);
-    if (!font)
-        return error;
+Status BuildHud(World& world) {
+    Result<std::shared_ptr<const Font>> loaded = HudFont();
+    if (!loaded)
+        return loaded.AsFailure();
+    const std::shared_ptr<const Font> font = loaded.TakeValue();
     GameObject* canvasObject = world.CreateGameObject("HUD");
     canvasObject->AddComponent<Canvas>();
     Transform& root = canvasObject->GetTransform();
@@ -272,7 +196,7 @@ std::string BuildHud(World& world) {
         Panel(*button, Color::FromRgb(i == 1 ? 0xff8c3c : 0x56b85a), 110);
         Label(world, *button, font, buttons[i], 52);
     }
-    return "";
+    return Success();
 }
 
 /// Switches the tessellator's fringe off for the rest of the frame, being the first renderer drawn.
@@ -289,8 +213,7 @@ struct SceneOptions {
 };
 
 /// The scene of the top of the file, with a main camera at the origin showing 20 units of height.
-/// Returns "" or why it could not be built.
-std::string BuildScene(World& world, const SceneOptions& options) {
+Status BuildScene(World& world, const SceneOptions& options) {
     GameObject* cam = world.CreateGameObject("Main Camera");
     cam->SetTag("MainCamera");
     cam->AddComponent<Camera>()->SetBackgroundColor(kSky);
@@ -334,10 +257,10 @@ std::string BuildScene(World& world, const SceneOptions& options) {
         line->SetSortingOrder(10);
     }
 
-    std::string error;
-    std::shared_ptr<const SkeletonData> character = Character(error);
-    if (!character)
-        return error;
+    Result<std::shared_ptr<const SkeletonData>> loaded = Character();
+    if (!loaded)
+        return loaded.AsFailure();
+    const std::shared_ptr<const SkeletonData> character = loaded.TakeValue();
     for (int s = 0; s < kSkeletons; ++s) {
         // filled in while detached, then adopted: the way templates make them, so Awake sees the fields
         auto object = std::make_unique<GameObject>(Numbered("character", s));
@@ -350,7 +273,7 @@ std::string BuildScene(World& world, const SceneOptions& options) {
         skeleton->SetSortingOrder(20);
         world.Adopt(std::move(object));
     }
-    return options.m_hud ? BuildHud(world) : "";
+    return options.m_hud ? BuildHud(world) : Success();
 }
 
 /// Share of the pixels that show something in front of the background (neither the sky nor the wall and
@@ -376,7 +299,7 @@ struct Scene {
 
     explicit Scene(const SceneOptions& options = {}) {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        m_error = BuildScene(m_app.GetWorld(), options);
+        m_error = BuildScene(m_app.GetWorld(), options).ErrorText();
         if (m_error.empty())
             m_app.Frames(30);
     }

@@ -2,6 +2,9 @@
 
 #include "engine/core/Log.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
 
 SceneLoadSystem::~SceneLoadSystem() {
@@ -57,15 +60,22 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(SceneSource source)
     op->m_worker = std::thread([raw, prepare = std::move(source.m_prepare)] {
         std::optional<Result<std::any>> result;
         try {
-            result.emplace(prepare([raw](float p) { raw->m_progress = 0.9f * std::clamp(p, 0.0f, 1.0f); }));
+            // 0.9 itself is kept for "prepared": a prepare step that reports 1 is still running, and a caller
+            // that sees 0.9 and allows activation expects it on the next frame
+            result.emplace(prepare([raw](float p) {
+                raw->m_progress = std::min(0.9f * std::clamp(p, 0.0f, 1.0f), std::nextafter(0.9f, 0.0f));
+            }));
         } catch (const std::exception& e) {
             result.emplace(Fail(e.what()));
         }
-        // a failed preparation must never read as ready: 0.9 is what a caller waits for to activate
-        if (result->Ok())
-            raw->m_progress = 0.9f;
+        // a failed preparation must never read as ready: 0.9 is what a caller waits for to activate. It is
+        // set after m_prepared, so whoever sees 0.9 finds the result there; the frame thread joins this
+        // thread before it moves progress on to 1, so this store cannot overwrite that.
+        const bool ok = result->Ok();
         raw->m_result = std::move(result);
         raw->m_prepared = true;
+        if (ok)
+            raw->m_progress = 0.9f;
     });
     return op;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Math.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,21 @@ struct VectorSprite {
 Rect ShapeBounds(const Shape& shape);
 /// Union of the bounds of every shape; an empty list gives an empty rect at the origin.
 Rect ComputeBounds(const std::vector<Shape>& shapes);
+
+// Artwork made in code (the demos, the benchmarks, a tool's own marks) rather than read from a file. An
+// outline of width 0 draws none.
+Shape CircleShape(Vector2 centre, float radius, Color fill, float outline = 0,
+                  Color outlineColour = Color::Black());
+Shape EllipseShape(Vector2 centre, Vector2 radii, Color fill, float outline = 0,
+                   Color outlineColour = Color::Black());
+Shape RoundRectShape(Vector2 centre, Vector2 size, float corner, Color fill, float outline = 0,
+                     Color outlineColour = Color::Black());
+Shape PolygonShape(std::vector<Vector2> points, Color fill, float outline = 0,
+                   Color outlineColour = Color::Black());
+Shape PolylineShape(std::vector<Vector2> points, float width, Color colour);
+/// The corners of a star with `tips` points, the first straight up, alternating `outer` and `inner` radii.
+std::vector<Vector2> StarPoints(float outer, float inner, int tips);
+/// A sprite of the shapes, its bounds computed.
+std::shared_ptr<const VectorSprite> MakeVectorSprite(std::string name, std::vector<Shape> shapes);
 
 } // namespace eng

@@ -21,74 +21,32 @@ namespace {
 
 using namespace eng;
 
-Shape Circle(Vector2 c, float r, Color fill, float outline = 0,
-             Color outlineColor = Color::FromRgb(0x2b2b3a)) {
-    Shape s;
-    s.m_kind = ShapeKind::Circle;
-    s.m_center = c;
-    s.m_radius = r;
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    s.m_outline = outlineColor;
-    return s;
+// the demo's outlines are a soft ink rather than black
+constexpr Color kInk = Color::FromRgb(0x2b2b3a);
+
+Shape Circle(Vector2 c, float r, Color fill, float outline = 0, Color outlineColor = kInk) {
+    return CircleShape(c, r, fill, outline, outlineColor);
 }
 
-Shape RoundRect(Vector2 c, Vector2 size, float corner, Color fill, float outline = 0,
-                Color outlineColor = Color::FromRgb(0x2b2b3a)) {
-    Shape s;
-    s.m_kind = ShapeKind::RoundRect;
-    s.m_center = c;
-    s.m_size = size;
-    s.m_cornerRadius = corner;
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    s.m_outline = outlineColor;
-    return s;
-}
-
-Shape Polygon(std::vector<Vector2> points, Color fill, float outline = 0,
-              Color outlineColor = Color::FromRgb(0x2b2b3a)) {
-    Shape s;
-    s.m_kind = ShapeKind::Polygon;
-    s.m_points = std::move(points);
-    s.m_fill = fill;
-    s.m_outlineWidth = outline;
-    s.m_outline = outlineColor;
-    return s;
-}
-
-std::shared_ptr<const VectorSprite> MakeSprite(std::string name, std::vector<Shape> shapes) {
-    auto sprite = std::make_shared<VectorSprite>();
-    sprite->m_name = std::move(name);
-    sprite->m_shapes = std::move(shapes);
-    sprite->m_bounds = ComputeBounds(sprite->m_shapes);
-    return sprite;
+Shape RoundRect(Vector2 c, Vector2 size, float corner, Color fill, float outline = 0) {
+    return RoundRectShape(c, size, corner, fill, outline, kInk);
 }
 
 /// A round character with eyes looking right and a smile: tells at a glance whether flips and y-up hold.
 std::shared_ptr<const VectorSprite> Buddy(Color body) {
-    Shape smile;
-    smile.m_kind = ShapeKind::Polyline;
-    smile.m_points = {{-0.35f, -0.15f}, {-0.15f, -0.32f}, {0.12f, -0.35f}, {0.35f, -0.2f}};
-    smile.m_strokeWidth = 0.09f;
-    smile.m_fill = Color::FromRgb(0x2b2b3a);
-    return MakeSprite("buddy",
-                      {Circle({0, 0}, 0.8f, body, 0.08f), Circle({-0.15f, 0.25f}, 0.18f, Color::White()),
-                       Circle({0.35f, 0.25f}, 0.18f, Color::White()),
-                       Circle({-0.08f, 0.25f}, 0.08f, Color::FromRgb(0x2b2b3a)),
-                       Circle({0.42f, 0.25f}, 0.08f, Color::FromRgb(0x2b2b3a)), smile,
-                       // a hat on top, so that upside-down shows
-                       RoundRect({0.1f, 0.95f}, {0.9f, 0.35f}, 0.12f, Color::FromRgb(0xff6f91), 0.06f)});
+    const Shape smile =
+        PolylineShape({{-0.35f, -0.15f}, {-0.15f, -0.32f}, {0.12f, -0.35f}, {0.35f, -0.2f}}, 0.09f, kInk);
+    return MakeVectorSprite(
+        "buddy", {Circle({0, 0}, 0.8f, body, 0.08f), Circle({-0.15f, 0.25f}, 0.18f, Color::White()),
+                  Circle({0.35f, 0.25f}, 0.18f, Color::White()), Circle({-0.08f, 0.25f}, 0.08f, kInk),
+                  Circle({0.42f, 0.25f}, 0.08f, kInk), smile,
+                  // a hat on top, so that upside-down shows
+                  RoundRect({0.1f, 0.95f}, {0.9f, 0.35f}, 0.12f, Color::FromRgb(0xff6f91), 0.06f)});
 }
 
 std::shared_ptr<const VectorSprite> Star() {
-    std::vector<Vector2> points;
-    for (int i = 0; i < 10; ++i) {
-        const float a = kPi / 2 + static_cast<float>(i) * kPi / 5;
-        const float r = i % 2 == 0 ? 1.0f : 0.45f;
-        points.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    return MakeSprite("star", {Polygon(points, Color::FromRgb(0xffd23f), 0.08f, Color::FromRgb(0xe08e0b))});
+    return MakeVectorSprite("star", {PolygonShape(StarPoints(1.0f, 0.45f, 5), Color::FromRgb(0xffd23f), 0.08f,
+                                                  Color::FromRgb(0xe08e0b))});
 }
 
 GameObject* Place(World& world, const char* name, std::shared_ptr<const VectorSprite> sprite, Vector2 at,
@@ -108,23 +66,23 @@ void BuildScene(World& world) {
 
     // ground and a door frame
     Place(world, "ground",
-          MakeSprite("ground", {RoundRect({0, 0}, {12, 5}, 0.6f, Color::FromRgb(0x7ed957)),
-                                RoundRect({0, 2.2f}, {12, 0.6f}, 0.3f, Color::FromRgb(0x5cc93b))}),
+          MakeVectorSprite("ground", {RoundRect({0, 0}, {12, 5}, 0.6f, Color::FromRgb(0x7ed957)),
+                                      RoundRect({0, 2.2f}, {12, 0.6f}, 0.3f, Color::FromRgb(0x5cc93b))}),
           {0, -9.5f}, -10);
     Place(world, "door",
-          MakeSprite("door", {RoundRect({0, 0}, {2.4f, 3.6f}, 0.35f, Color::FromRgb(0xa06cd5), 0.12f),
-                              Circle({0.75f, 0}, 0.16f, Color::FromRgb(0xffd23f), 0.05f)}),
+          MakeVectorSprite("door", {RoundRect({0, 0}, {2.4f, 3.6f}, 0.35f, Color::FromRgb(0xa06cd5), 0.12f),
+                                    Circle({0.75f, 0}, 0.16f, Color::FromRgb(0xffd23f), 0.05f)}),
           {3, -4.5f});
     // a concave arrow
     Place(world, "arrow",
-          MakeSprite("arrow", {Polygon({{-1.5f, -0.4f},
-                                        {0.3f, -0.4f},
-                                        {0.3f, -1},
-                                        {1.5f, 0},
-                                        {0.3f, 1},
-                                        {0.3f, 0.4f},
-                                        {-1.5f, 0.4f}},
-                                       Color::FromRgb(0xff8c42), 0.08f)}),
+          MakeVectorSprite("arrow", {PolygonShape({{-1.5f, -0.4f},
+                                                   {0.3f, -0.4f},
+                                                   {0.3f, -1},
+                                                   {1.5f, 0},
+                                                   {0.3f, 1},
+                                                   {0.3f, 0.4f},
+                                                   {-1.5f, 0.4f}},
+                                                  Color::FromRgb(0xff8c42), 0.08f, kInk)}),
           {-2.5f, 6.5f});
 
     GameObject* star = Place(world, "star", Star(), {2.8f, 6.5f});
@@ -192,8 +150,8 @@ public:
         GameObject* dot = GetGameObject().GetWorld()->CreateGameObject("dot");
         dot->GetTransform().SetPosition(world.xy());
         auto* r = dot->AddComponent<SpriteRenderer>();
-        r->SetSprite(
-            MakeSprite("dot", {Circle({0, 0}, 0.35f, Color::FromRgb(0xff1744), 0.07f, Color::White())}));
+        r->SetSprite(MakeVectorSprite(
+            "dot", {Circle({0, 0}, 0.35f, Color::FromRgb(0xff1744), 0.07f, Color::White())}));
         r->SetSortingOrder(100);
     }
 };

@@ -9,7 +9,10 @@
 #include "game/types/BuildSettings.hpp"
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Time.hpp"
 #include "platform/ads/AdsMediation.hpp"
+
+#include <algorithm>
 
 namespace loo {
 
@@ -40,12 +43,12 @@ void RunOnce(GameCallback& slot) {
 } // namespace
 
 std::string AdsManager::AppKey() const {
-    switch (s_platform) {
-    case AdsPlatform::IOS:
+    switch (plat::AppFacts::GetPlatform()) {
+    case plat::Platform::IOS:
         return m_iOSAppKey;
-    case AdsPlatform::Android:
+    case plat::Platform::Android:
         return m_androidAppKey.empty() ? std::string(build::kAdsAppKey) : m_androidAppKey;
-    case AdsPlatform::Other:
+    case plat::Platform::Desktop:
         break;
     }
     return {};
@@ -73,14 +76,20 @@ void AdsManager::OnDestroy() {
 }
 
 void AdsManager::OnInit() {
+    // The consent step of the app-open ads raises the start a second time. Starting again would register
+    // every handler twice (each notification handled and reported twice, two reloads per close) and would
+    // forget an advertisement that is showing: the first start is the only one.
+    if (m_initialised) {
+        eng::Log::Debug("ads: already started");
+        return;
+    }
+    m_initialised = true;
     Init();
 }
 
 void AdsManager::Init() {
     plat::AdsMediation& mediation = Mediation();
-    // A second start (the app-open consent step raises it again) must not register the handlers twice:
-    // every notification would then reach its handler twice and be reported twice.
-    if (m_notifications.Count() == 0) {
+    {
         plat::AdsNotifications& n = mediation.Notifications();
         m_notifications.Add(n.initComplete, this, &AdsManager::OnInitComplete)
             .Add(n.rewardedVideoOpened, this, &AdsManager::OnRewardedVideoAdOpened)
@@ -152,6 +161,8 @@ void AdsManager::HideBanner() {
 // ---- interstitial ----------------------------------------------------------------------------------
 
 void AdsManager::LoadInterstitial() {
+    // a load asked for now makes the waiting retry needless
+    m_retryAt = -1;
     Mediation().LoadInterstitial();
 }
 
@@ -188,6 +199,8 @@ eng::Routine AdsManager::WaitInterstitial() {
 void AdsManager::OnInterstitialAdOpened() {
     if (OnIOS())
         StopAllRoutines();
+    // a shown interstitial was a loaded one: the next failure waits the shortest time again
+    m_retryDelay = 0;
     TrackingManager::InterstitialShow();
 }
 
@@ -210,8 +223,18 @@ void AdsManager::OnInterstitialAdLoadFailed(const plat::AdError& /*error*/) {
     MainController::ActiveLoading(false);
     if (OnIOS())
         UnmuteAfterAd();
-    LoadInterstitial();
+    // asking again at once would spin against a service that has nothing to give: wait longer each time
+    m_retryDelay =
+        m_retryDelay <= 0 ? kFirstLoadRetrySeconds : std::min(kLongestLoadRetrySeconds, m_retryDelay * 2);
+    m_retryAt = eng::Time::UnscaledTime() + m_retryDelay;
     RunOnce(m_doAction);
+}
+
+void AdsManager::Update() {
+    if (m_retryAt >= 0 && eng::Time::UnscaledTime() + 1e-9 >= m_retryAt) {
+        m_retryAt = -1;
+        LoadInterstitial();
+    }
 }
 
 // ---- rewarded video --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
+#include "platform/appfacts/AppFacts.hpp"
 
 #include <functional>
 #include <optional>
@@ -30,20 +31,18 @@ struct AdImpression;
 
 namespace loo {
 
-/// The phone system the game runs on, for the few steps that differ (the iOS mute and watchdogs, the
-/// application key). Desktop builds stand in for the Android phone.
-enum class AdsPlatform { Android, IOS, Other };
-
 class AdsManager : public eng::Component {
     LOO_COMPONENT(AdsManager, eng::Component)
 public:
     static constexpr float kBannerRetrySeconds = 0.5f;
     static constexpr float kWatchdogSeconds = 3.0f;
     static constexpr int kResumeFrames = 5;
+    /// A failed interstitial load is tried again after 2 s, then 4, 8 … up to 64 s while loads keep
+    /// failing; an interstitial that opens starts the count again.
+    static constexpr double kFirstLoadRetrySeconds = 2;
+    static constexpr double kLongestLoadRetrySeconds = 64;
 
     static inline eng::Ref<AdsManager> Instance;
-    /// Which system's branches run; tests switch it.
-    static inline AdsPlatform s_platform = AdsPlatform::Android;
     /// Set by the app-open ads component: called on a return to the foreground, it answers whether it
     /// takes the resume (its resume switch is on) and then shows its ad if one is available. Without it,
     /// a resume goes through the interstitial gate with the place "resume".
@@ -59,7 +58,7 @@ public:
     bool m_resumeFromAds = false;
     bool m_bannerReady = false;
 
-    /// The key for the platform the game runs on; "" on a platform without ads.
+    /// The key for the platform the game runs on; "" on any other (the desktop).
     std::string AppKey() const;
 
     /// Shows an interstitial when the gate allows it and runs doAction when it has closed or failed;
@@ -79,8 +78,14 @@ public:
     void HideBanner();
 
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
+
+    /// The mediation has been started (the first initAdsEvent); a second one changes nothing.
+    bool Initialised() const { return m_initialised; }
+    /// Seconds the pending interstitial retry waits in all, 0 when none is pending.
+    double InterstitialRetryDelay() const { return m_retryAt >= 0 ? m_retryDelay : 0; }
 
     /// Hub handlers: initAdsEvent and configLoadedEvt.
     void OnInit();
@@ -105,7 +110,9 @@ public:
     }
 
 private:
-    static bool OnIOS() { return s_platform == AdsPlatform::IOS; }
+    /// The system the application runs on decides the few steps that differ (the iOS mutes and
+    /// watchdogs, the key); a tester simulates a phone through the settings.
+    static bool OnIOS() { return plat::AppFacts::IsIOS(); }
     void Init();
     /// Ends a rewarded request without its reward: drops doAction and runs the caller's noReward.
     void DropReward();
@@ -116,6 +123,12 @@ private:
     eng::Routine IResumeFromAds();
 
     GameCallback m_noReward;
+    bool m_initialised = false;
+    /// The growing wait between failed interstitial loads, on the unscaled clock: not a routine, since the
+    /// closes and failures of the other format stop every routine, and a lost retry would leave the game
+    /// without interstitials for the rest of the run.
+    double m_retryDelay = 0;
+    double m_retryAt = -1;
     eng::Subscriptions m_hubs;
     eng::Subscriptions m_notifications;
 };

@@ -91,6 +91,10 @@ public:
     /// Shows a rewarded video for the default placement.
     virtual void ShowRewardedVideo() = 0;
 
+    /// Work handed to the service's own threads that has not been handed back yet. A headless run on a
+    /// fixed step waits for it before each frame, so its notifications land on the same frame every run.
+    virtual bool BackgroundWorkPending() const { return false; }
+
     /// The backend in use; the "no ads service" one until another is set.
     static AdsMediation& Current();
     /// Replaces the backend (at start-up, or in tests). Subscribers of the old one must be gone.

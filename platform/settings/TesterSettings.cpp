@@ -14,6 +14,67 @@ namespace plat {
 
 namespace {
 
+bool ReadAds(eng::JsonReader& reader, const nlohmann::json& j, AdsSettings& out) {
+    if (!reader.IsObject(j))
+        return false;
+    reader.CheckKeys(j, {"service", "fill", "latency", "bannerLoadFailures", "interstitialLoadFailures",
+                         "rewardedLoadFailures", "interstitialShowFails", "rewardedShowFails", "rewardOrder",
+                         "interstitialCloseAfter", "rewardedLength", "bannerRevenue", "interstitialRevenue",
+                         "rewardedRevenue"});
+    bool ok = true;
+    ok &= reader.Optional(j, "service", [&](const nlohmann::json& v) {
+        std::string name;
+        if (!reader.String(v, name))
+            return false;
+        if (name == "local" || name == "none") {
+            out.m_service = name == "local" ? AdsSettings::Service::Local : AdsSettings::Service::None;
+            return true;
+        }
+        reader.Fail("expected \"local\" or \"none\"");
+        return false;
+    });
+    ok &= reader.Optional(j, "rewardOrder", [&](const nlohmann::json& v) {
+        std::string name;
+        if (!reader.String(v, name))
+            return false;
+        if (name == "rewardedFirst" || name == "closedFirst") {
+            out.m_rewardOrder = name == "rewardedFirst" ? AdsSettings::RewardOrder::RewardedFirst
+                                                        : AdsSettings::RewardOrder::ClosedFirst;
+            return true;
+        }
+        reader.Fail("expected \"rewardedFirst\" or \"closedFirst\"");
+        return false;
+    });
+    using eng::JsonRange;
+    ok &= reader.OptionalNumber(j, "fill", JsonRange::From(0, 1), out.m_fill);
+    ok &= reader.OptionalNumber(j, "latency", JsonRange::From(0, AdsSettings::kMaxLatencySeconds),
+                                out.m_latencySeconds);
+    ok &= reader.OptionalNumber(j, "interstitialCloseAfter",
+                                JsonRange::From(0, AdsSettings::kMaxCloseAfterSeconds),
+                                out.m_interstitialCloseAfterSeconds);
+    ok &= reader.OptionalNumber(j, "rewardedLength", JsonRange::From(1, AdsSettings::kMaxRewardedSeconds),
+                                out.m_rewardedSeconds);
+    for (auto [key, slot] : {std::pair{"bannerRevenue", &out.m_bannerRevenue},
+                             std::pair{"interstitialRevenue", &out.m_interstitialRevenue},
+                             std::pair{"rewardedRevenue", &out.m_rewardedRevenue}})
+        ok &= reader.OptionalNumber(j, key, JsonRange::From(0, AdsSettings::kMaxRevenue), *slot);
+    for (auto [key, slot] : {std::pair{"bannerLoadFailures", &out.m_bannerLoadFailures},
+                             std::pair{"interstitialLoadFailures", &out.m_interstitialLoadFailures},
+                             std::pair{"rewardedLoadFailures", &out.m_rewardedLoadFailures}})
+        ok &= reader.Optional(j, key, [&, slot = slot](const nlohmann::json& v) {
+            std::int64_t n = 0;
+            if (!reader.WholeNumber(v, 0, AdsSettings::kMaxFailures, n))
+                return false;
+            *slot = static_cast<int>(n);
+            return true;
+        });
+    for (auto [key, slot] : {std::pair{"interstitialShowFails", &out.m_interstitialShowFails},
+                             std::pair{"rewardedShowFails", &out.m_rewardedShowFails}})
+        ok &= reader.Optional(j, key,
+                              [&, slot = slot](const nlohmann::json& v) { return reader.Bool(v, *slot); });
+    return ok;
+}
+
 bool Latency(eng::JsonReader& reader, const nlohmann::json& j, const char* key, double& out) {
     return reader.OptionalNumber(j, key, eng::JsonRange::From(0, TesterSettings::kMaxLatencySeconds), out);
 }
@@ -132,8 +193,9 @@ eng::Status TesterSettings::Read(std::string_view text, const std::string& sourc
     eng::JsonReader reader(source);
     std::optional<nlohmann::json> doc = reader.Parse(text);
     if (doc && reader.IsObject(*doc)) {
-        reader.CheckKeys(*doc,
-                         {"network", "screen", "platform", "appOpen", "consent", "store", "remoteConfig"});
+        reader.CheckKeys(
+            *doc, {"network", "screen", "platform", "appOpen", "consent", "store", "remoteConfig", "ads"});
+        reader.Optional(*doc, "ads", [&](const nlohmann::json& j) { return ReadAds(reader, j, out.m_ads); });
         reader.Optional(*doc, "network", [&](const nlohmann::json& j) {
             if (!reader.IsObject(j))
                 return false;

@@ -39,6 +39,23 @@
 //       "url": "",                 // the configuration document instead of the build's: https, or
 //                                  // http to this machine; "" fetches nothing; left out, the build's
 //       "timeoutMs": 10000         // the whole fetch, 100 to 60000
+//     },
+//     "ads": {                     // the ads mediation service (banner, interstitial, rewarded video)
+//       "service": "local",        // "none": a build without ads; nothing is ever ready or shown
+//       "fill": 1.0,               // chance from 0 to 1 that a load brings an advertisement
+//       "latency": 1.0,            // seconds a load takes, 0 to 30 (on the game's unscaled clock)
+//       "bannerLoadFailures": 0,   // the first N loads of each format fail (0 to 1000), whatever
+//       "interstitialLoadFailures": 0,  // the fill says
+//       "rewardedLoadFailures": 0,
+//       "interstitialShowFails": false, // true: a ready interstitial fails when it is shown (reported
+//                                  // as a failed load, as the service does)
+//       "rewardedShowFails": false,     // true: a ready rewarded video fails to show
+//       "rewardOrder": "rewardedFirst", // "closedFirst": the reward is reported after the close
+//       "interstitialCloseAfter": 5,    // seconds before the interstitial's close button shows, 0 to 60
+//       "rewardedLength": 15,      // seconds the rewarded video runs before its reward, 1 to 120
+//       "bannerRevenue": 0.0004,   // revenue reported with each impression, 0 to 100
+//       "interstitialRevenue": 0.012,
+//       "rewardedRevenue": 0.025
 //     }
 //   }
 //
@@ -106,6 +123,33 @@ struct StoreSettings {
     double m_latencySeconds = 0.5;
 };
 
+/// The local ads mediation stand-in (platform/ads/LocalAdsMediation.hpp).
+struct AdsSettings {
+    enum class Service { Local, None };
+    /// Which notification of a rewarded video that ran to its end comes first.
+    enum class RewardOrder { RewardedFirst, ClosedFirst };
+    static constexpr double kMaxLatencySeconds = 30;
+    static constexpr int kMaxFailures = 1000;
+    static constexpr double kMaxCloseAfterSeconds = 60;
+    static constexpr double kMaxRewardedSeconds = 120;
+    static constexpr double kMaxRevenue = 100;
+
+    Service m_service = Service::Local;
+    double m_fill = 1.0;
+    double m_latencySeconds = 1.0;
+    int m_bannerLoadFailures = 0;
+    int m_interstitialLoadFailures = 0;
+    int m_rewardedLoadFailures = 0;
+    bool m_interstitialShowFails = false;
+    bool m_rewardedShowFails = false;
+    RewardOrder m_rewardOrder = RewardOrder::RewardedFirst;
+    double m_interstitialCloseAfterSeconds = 5;
+    double m_rewardedSeconds = 15;
+    double m_bannerRevenue = 0.0004;
+    double m_interstitialRevenue = 0.012;
+    double m_rewardedRevenue = 0.025;
+};
+
 struct TesterSettings {
     static constexpr const char* kFileName = "settings.json";
     static constexpr int kMaxSafeAreaLeft = 2000;
@@ -118,6 +162,7 @@ struct TesterSettings {
     ConsentSettings m_consent;
     StoreSettings m_store;
     RemoteConfigSettings m_remoteConfig;
+    AdsSettings m_ads;
 
     /// The settings of `text`; `source` names the file in errors. Fails with every fault found.
     [[nodiscard]] static eng::Result<TesterSettings> Parse(std::string_view text, const std::string& source);
@@ -128,7 +173,8 @@ struct TesterSettings {
     static TesterSettings LoadOrDefaults(const std::filesystem::path& dataDir);
     /// Hands the sections that change a process-wide fact to their stand-in: a forced offline replaces
     /// the reachability, the simulated inset and platform go to the application facts. The app-open,
-    /// consent and store sections are read by their services when the game creates them.
+    /// consent and store sections are read by their services when the game creates them; the ads section
+    /// by the game's start, which builds the mediation from it.
     void Apply() const;
 
 private:

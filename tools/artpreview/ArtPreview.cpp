@@ -1,6 +1,6 @@
 // Looks at the game's artwork the way a player will: loads the character skeleton, the two effects, the
-// monster, the switch, the plate and the sprites from the content folder with the engine's own parsers, checks that
-// every name the game asks for is there, and renders PNG sheets to judge them by eye.
+// monster, the switch, the plate and the sprites from the content folder with the engine's own parsers,
+// checks that every name the game asks for is there, and renders PNG sheets to judge them by eye.
 //
 //   looline-artpreview [--content DIR] [--out DIR] [--skins 1,2,...] [--moments idle:0.5,...] [--ppu N]
 //                      [--closeup NAME]

@@ -101,22 +101,11 @@ std::optional<Rect> ShownBounds(const Skeleton& skeleton) {
 }
 
 Shape Card(Vector2 center, Vector2 size, Color fill) {
-    Shape s;
-    s.m_kind = ShapeKind::RoundRect;
-    s.m_center = center;
-    s.m_size = size;
-    s.m_cornerRadius = 12;
-    s.m_fill = fill;
-    return s;
+    return RoundRectShape(center, size, 12, fill);
 }
 
 Shape Stroke(std::vector<Vector2> points, float width, Color color) {
-    Shape s;
-    s.m_kind = ShapeKind::Polyline;
-    s.m_points = std::move(points);
-    s.m_strokeWidth = width;
-    s.m_fill = color;
-    return s;
+    return PolylineShape(std::move(points), width, color);
 }
 
 void DrawMarkedSprite(Tessellator& tessellator, const VectorSprite& sprite, const Affine2& place) {
@@ -125,16 +114,16 @@ void DrawMarkedSprite(Tessellator& tessellator, const VectorSprite& sprite, cons
     tessellator.DrawSprite(sprite, place);
     const Rect b = sprite.m_bounds;
     const Color mark = Color::FromRgb(0xff00ff);
-    tessellator.DrawShape(Stroke({{b.x, b.y},
-                                  {b.x + b.width, b.y},
-                                  {b.x + b.width, b.y + b.height},
-                                  {b.x, b.y + b.height},
-                                  {b.x, b.y}},
-                                 1.5f / pixelsPerUnit, mark.WithAlpha(0.4f)),
+    tessellator.DrawShape(PolylineShape({{b.x, b.y},
+                                         {b.x + b.width, b.y},
+                                         {b.x + b.width, b.y + b.height},
+                                         {b.x, b.y + b.height},
+                                         {b.x, b.y}},
+                                        1.5f / pixelsPerUnit, mark.WithAlpha(0.4f)),
                           place);
     const Vector2 at = place.TransformPoint({0, 0});
-    tessellator.DrawShape(Stroke({{at.x - 8, at.y}, {at.x + 8, at.y}}, 2, mark), Affine2::Identity());
-    tessellator.DrawShape(Stroke({{at.x, at.y - 8}, {at.x, at.y + 8}}, 2, mark), Affine2::Identity());
+    tessellator.DrawShape(PolylineShape({{at.x - 8, at.y}, {at.x + 8, at.y}}, 2, mark), Affine2::Identity());
+    tessellator.DrawShape(PolylineShape({{at.x, at.y - 8}, {at.x, at.y + 8}}, 2, mark), Affine2::Identity());
 }
 
 void Closeup(const VectorSprite* sprite, const Skeleton* skeleton, const std::string& path,

@@ -13,6 +13,7 @@
 #include "engine/render/RenderSystem.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "engine/ui/Ui.hpp"
+#include "platform/ads/AdsMediation.hpp"
 #include "platform/appopen/LocalAppOpen.hpp"
 
 #include <chrono>
@@ -109,9 +110,12 @@ template <class... A, class F> std::function<void()> Listen(eng::Event<A...>& e,
 
 GameRunner::GameRunner(std::function<void(const std::string&)> sink) : m_sink(std::move(sink)) {
     m_app = std::make_unique<eng::HeadlessApp>(1.0f / 60.0f, 1080, 1920);
-    // the platform stand-ins' replies from their workers are waited for in the same way
-    m_app->SetBackgroundWork(
-        [] { return GameAssetManager::AnyBackgroundWorkPending() || plat::DelayedWork::AnyInFlight(); });
+    // the platform stand-ins' replies from their workers (the ads service's too) are waited for in the same
+    // way, so their notifications land on the frame they would on an idle machine
+    m_app->SetBackgroundWork([] {
+        return GameAssetManager::AnyBackgroundWorkPending() || plat::DelayedWork::AnyInFlight() ||
+               plat::AdsMediation::Current().BackgroundWorkPending();
+    });
     m_recorder = std::make_unique<EventRecorder>([this](const HubEvent& e) { m_sink(e.ToJsonLine()); });
     // the hubs' events come from the recorder; these are the bundle manager's and the runner's own
     m_unsubscribe = {

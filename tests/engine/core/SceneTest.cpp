@@ -9,11 +9,12 @@ using namespace eng;
 
 namespace {
 
-SceneSource MakeSource(const std::string& name, std::atomic<bool>* gate = nullptr, std::string error = {}) {
+SceneSource MakeSource(const std::string& name, std::atomic<bool>* gate = nullptr, std::string error = {},
+                       float reported = 0.5f) {
     SceneSource s;
     s.m_name = name;
-    s.m_prepare = [gate, error](const std::function<void(float)>& progress) -> Result<std::any> {
-        progress(0.5f);
+    s.m_prepare = [gate, error, reported](const std::function<void(float)>& progress) -> Result<std::any> {
+        progress(reported);
         while (gate && !gate->load())
             std::this_thread::yield();
         if (!error.empty())
@@ -67,6 +68,25 @@ TEST(Scenes, AsyncLoadStopsAtNineTenthsUntilActivationIsAllowed) {
     EXPECT_NE(world.FindByName("next-root"), nullptr);
     EXPECT_TRUE(keptRef);
     EXPECT_EQ(SceneManager::ActiveSceneName(), "next");
+}
+
+// A prepare step that has reported all its progress is still running: a caller that waits for 0.9 and then
+// allows activation must find the scene built on the next frame, however late the worker is scheduled.
+TEST(Scenes, NineTenthsMeansPreparedEvenWhenThePrepareStepReportsItselfComplete) {
+    HeadlessApp app;
+    std::atomic<bool> gate{false};
+    auto op = SceneManager::LoadSceneAsync(MakeSource("late", &gate, {}, 1.0f));
+    op->m_allowSceneActivation = false;
+    ASSERT_TRUE(WaitFor(app, [&] { return op->Progress() > 0.89f; }));
+    app.Frames(3);
+    EXPECT_LT(op->Progress(), 0.9f);
+    gate = true;
+    ASSERT_TRUE(WaitFor(app, [&] { return op->Progress() >= 0.9f; }));
+    EXPECT_TRUE(op->IsPrepared());
+    op->m_allowSceneActivation = true;
+    app.Frame();
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_EQ(op->Error(), "");
 }
 
 TEST(Scenes, AFailedPreparationKeepsTheLoadedSceneAndReportsTheError) {

@@ -62,7 +62,6 @@ protected:
         app->GetWorld().Clear();
         app.reset();
         plat::AdsMediation::SetCurrent(nullptr);
-        loo::AdsManager::s_platform = loo::AdsPlatform::Android;
         GameState::TearDown();
     }
     plat::AdsNotifications& Sdk() { return sdk->Notifications(); }
@@ -152,7 +151,7 @@ TEST_F(Ads, NoVideoOrAFailedShowGivesTheNoticeAndNoReward) {
 }
 
 TEST_F(Ads, TheIOSWatchdogGivesUpAfterThreeSecondsWithoutAnOpenedVideo) {
-    loo::AdsManager::s_platform = loo::AdsPlatform::IOS;
+    plat::AppFacts::SetSimulatedPlatform(plat::Platform::IOS);
     sdk->m_videoAvailable = true;
     int grants = 0, refused = 0;
     ads->ShowVideoReward([&] { ++grants; }, [&] { ++refused; });
@@ -165,13 +164,42 @@ TEST_F(Ads, TheIOSWatchdogGivesUpAfterThreeSecondsWithoutAnOpenedVideo) {
     EXPECT_EQ(notices.size(), 1u);
 }
 
-TEST_F(Ads, ASecondStartDoesNotDeliverNotificationsTwice) {
+TEST_F(Ads, TheKeyFollowsThePlatformAndAnEmptyAndroidKeyTakesTheBuildSetting) {
+    ads->m_iOSAppKey = "ios-key";
+    struct Case {
+        plat::Platform platform;
+        std::string androidKey;
+        std::string key;
+    };
+    for (const Case& c :
+         {Case{plat::Platform::Desktop, "", ""}, Case{plat::Platform::Android, "", "local-ads-key"},
+          Case{plat::Platform::Android, "editor-key", "editor-key"},
+          Case{plat::Platform::IOS, "editor-key", "ios-key"}}) {
+        plat::AppFacts::SetSimulatedPlatform(c.platform);
+        ads->m_androidAppKey = c.androidKey;
+        EXPECT_EQ(ads->AppKey(), c.key) << plat::PlatformName(c.platform);
+    }
+}
+
+TEST_F(Ads, ASecondStartChangesNothing) {
+    loo::ConfigLoader::SetMapLevel(4);
+    sdk->m_interstitialReady = true;
+    int steps = 0;
+    ads->ShowInterstitial("NEXT", [&] { ++steps; });
+    // the consent step raises the start again while the interstitial shows
     loo::SystemController::InitAds();
-    EXPECT_EQ(sdk->m_inits.size(), 2u);
-    EXPECT_EQ(sdk->m_inits.front(), "local-ads-key") << "the Android key falls back to the build setting";
+    EXPECT_EQ(sdk->m_inits.size(), 1u);
+    EXPECT_EQ(sdk->m_meta.size(), 5u);
+    EXPECT_TRUE(ads->m_adsShowing) << "the showing advertisement is not forgotten";
     Sdk().initComplete.Raise();
-    EXPECT_EQ(sdk->m_interstitialLoads, 1);
     EXPECT_EQ(sdk->m_bannerLoads, 1);
+    const int loadsBefore = sdk->m_interstitialLoads;
+    Sdk().interstitialOpened.Raise();
+    Sdk().interstitialClosed.Raise();
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(sdk->m_interstitialLoads, loadsBefore + 1) << "one reload per close";
+    EXPECT_EQ(AnalyticsNames(), (std::vector<std::string>{"INTERSTITIAL_NEXT", "interstial_show",
+                                                          "interstial_show_completed"}));
 }
 
 TEST_F(Ads, AFailedBannerRetriesEveryHalfSecondWhileBannersAreOn) {

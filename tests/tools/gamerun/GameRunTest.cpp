@@ -11,10 +11,12 @@
 
 #include "engine/prefs/Prefs.hpp"
 #include "engine/ui/Selectable.hpp"
+#include "platform/ads/LocalAdsMediation.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -409,3 +411,92 @@ TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTh
 }
 
 } // namespace
+
+// The test advertisements of the local ads service, quick enough for a test, for a player who has come
+// `mapLevel` far; the analytics lines the run wrote come back through Analytics().
+class GameRunAds : public GameRun {
+protected:
+    void Prepare(int mapLevel, const std::string& ads) {
+        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
+        eng::Prefs::Store().SetInt("map-level", mapLevel);
+        ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
+        eng::Prefs::Close();
+        std::ofstream(m_dir / "data" / "settings.json") << R"({"ads": )" << ads << "}";
+        // a returning player: the consent form was answered on an earlier run
+        std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
+    }
+    std::vector<std::string> Analytics() const {
+        std::vector<std::string> names;
+        std::ifstream in(m_dir / "data" / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);)
+            names.push_back(Json::parse(line).value("event", ""));
+        return names;
+    }
+    static bool Has(const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    static std::function<bool(const Json&)> TapOf(const std::string& name) {
+        return [=](const Json& l) { return l.value("event", "") == "Tap" && l.value("name", "") == name; };
+    }
+};
+
+TEST_F(GameRunAds, AHintBoughtWithAVideoWatchedToTheEndShowsTheHint) {
+    Prepare(0, R"({"latency": 0.5, "rewardedLength": 4})");
+    loo::tools::GameRunOptions options;
+    options.m_commands = Script("ads-hint-video-watched.txt");
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    const int hint = Find(lines, TapOf("hint"));
+    ASSERT_GT(hint, Find(lines, ScreenOf("game", 1)));
+    EXPECT_EQ(Find(lines, Event("Hint")), Find(lines, Event("Hint"), hint))
+        << "no hint before it is asked for";
+    const int close = Find(lines, TapOf(plat::LocalAdsMediation::kRewardedClose), hint);
+    ASSERT_GT(close, hint);
+    EXPECT_GT(Find(lines, Event("Hint"), close), close) << "the hint shows after the watched video";
+    EXPECT_EQ(Find(lines, Event("TapRefused")), -1);
+    const auto analytics = Analytics();
+    EXPECT_TRUE(Has(analytics, "rewarded_show"));
+    EXPECT_TRUE(Has(analytics, "rewarded_show_complete"));
+}
+
+TEST_F(GameRunAds, AVideoClosedEarlyShowsNoHintAndReportsNoReward) {
+    Prepare(0, R"({"latency": 0.5, "rewardedLength": 4})");
+    loo::tools::GameRunOptions options;
+    options.m_commands = Script("ads-hint-video-skipped.txt");
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    const int close = Find(lines, TapOf(plat::LocalAdsMediation::kRewardedClose), Find(lines, TapOf("hint")));
+    ASSERT_GT(close, 0) << "the video was on screen and closed";
+    EXPECT_EQ(Find(lines, Event("Hint")), -1);
+    EXPECT_EQ(Find(lines, Event("ShowNotice")), -1)
+        << "a skipped video is no failure to tell the player about";
+    const auto analytics = Analytics();
+    EXPECT_TRUE(Has(analytics, "rewarded_show"));
+    EXPECT_FALSE(Has(analytics, "rewarded_show_complete"));
+}
+
+TEST_F(GameRunAds, TheInterstitialComesOnlyOnceLevelTwoIsCompletedAndLeadsOnToTheNextLevel) {
+    Prepare(1, R"({"latency": 0.5, "interstitialCloseAfter": 3})");
+    loo::tools::GameRunOptions options;
+    options.m_commands = Script("ads-interstitial-after-level-2.txt");
+    const auto lines = Run(std::move(options));
+    ASSERT_TRUE(m_ok);
+    const int first = Find(lines, TapOf("next"));
+    const int level3 = Find(lines, ScreenOf("game", 3), first);
+    ASSERT_GT(level3, first);
+    EXPECT_EQ(Find(lines, Event("ActiveLoading"), first), Find(lines, Event("ActiveLoading"), level3))
+        << "no advertisement between levels 2 and 3: the highest completed level was 1";
+    const int second = Find(lines, TapOf("next"), level3);
+    ASSERT_GT(second, level3);
+    const int covered = Find(lines, Event("ActiveLoading"), second);
+    ASSERT_GT(covered, second);
+    const int close = Find(lines, TapOf(plat::LocalAdsMediation::kInterstitialClose), covered);
+    ASSERT_GT(close, covered) << "the close button showed after the countdown";
+    EXPECT_GT(Find(lines, ScreenOf("game", 4), close), close) << "level 4 opens once the interstitial closed";
+    EXPECT_EQ(Find(lines, Event("TapRefused")), -1);
+    EXPECT_EQ(lines.back()["mapLevel"], 3);
+    const auto analytics = Analytics();
+    for (const char* name :
+         {"INTERSTITIAL_NEXT", "interstial_show", "interstial_show_completed", "ad_impression"})
+        EXPECT_TRUE(Has(analytics, name)) << name;
+}

@@ -1,0 +1,668 @@
+#include "platform/ads/LocalAdsMediation.hpp"
+
+#include "platform/appfacts/AppFacts.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/core/MainThread.hpp"
+#include "engine/core/Time.hpp"
+#include "engine/core/World.hpp"
+#include "engine/ui/Ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+// The game's colours, so a test advertisement sits in the same world as the screens around it.
+constexpr eng::Color kInk = eng::Color::FromRgb(0x3a2a55);
+constexpr eng::Color kSky = eng::Color::FromRgb(0x8fd3f4);
+constexpr eng::Color kSand = eng::Color::FromRgb(0xfbe3b8);
+constexpr eng::Color kOrange = eng::Color::FromRgb(0xff8a3d);
+constexpr eng::Color kOrangeDark = eng::Color::FromRgb(0xc75a1c);
+constexpr eng::Color kGreen = eng::Color::FromRgb(0x4cc94f);
+constexpr eng::Color kGreenDark = eng::Color::FromRgb(0x2e8f31);
+constexpr eng::Color kYellow = eng::Color::FromRgb(0xffd23f);
+constexpr eng::Color kNight = eng::Color::FromRgb(0x1f1536);
+constexpr eng::Color kWhite = eng::Color::FromRgb(0xffffff);
+
+/// Error codes as a service reports them; only their descriptions reach the log.
+constexpr int kNoFill = 509;
+constexpr int kInjected = 520;
+constexpr int kNotReady = 509;
+constexpr int kShowFailed = 1023;
+
+struct Box {
+    eng::Vector2 m_anchorMin{0.5f, 0.5f};
+    eng::Vector2 m_anchorMax{0.5f, 0.5f};
+    eng::Vector2 m_position{};
+    eng::Vector2 m_size{100, 100};
+    eng::Vector2 m_pivot{0.5f, 0.5f};
+};
+
+eng::GameObject* Child(eng::GameObject& parent, const char* name, const Box& box) {
+    eng::GameObject* go = parent.GetWorld()->CreateGameObject(name, &parent.GetTransform());
+    auto* rect = go->AddComponent<eng::RectTransform>();
+    rect->SetAnchors(box.m_anchorMin, box.m_anchorMax);
+    rect->SetPivot(box.m_pivot);
+    rect->SetAnchoredPosition(box.m_position);
+    rect->SetSizeDelta(box.m_size);
+    return go;
+}
+
+Box Fill(float inset = 0) {
+    return {{0, 0}, {1, 1}, {}, {-2 * inset, -2 * inset}};
+}
+
+eng::UiImage* Panel(eng::GameObject& go, eng::Color color, float radius = 0, bool blocks = false) {
+    auto* image = go.AddComponent<eng::UiImage>();
+    image->SetColor(color);
+    image->SetCornerRadius(radius);
+    image->SetRaycastTarget(blocks);
+    return image;
+}
+
+void Outline(eng::UiImage& image, eng::Color color, float width, eng::Color shadow = eng::Color::Clear()) {
+    image.SetOutlineColor(color);
+    image.SetOutlineWidth(width);
+    image.SetShadowColor(shadow);
+    image.SetShadowOffset({0, -12});
+}
+
+eng::Text* Label(eng::GameObject& go, const TestAdArt& art, std::string text, float size, eng::Color color,
+                 eng::TextAnchor align = eng::TextAnchor::MiddleCenter) {
+    auto* label = go.AddComponent<eng::Text>();
+    label->SetFont(art.m_font);
+    label->SetText(std::move(text));
+    label->SetFontSize(size);
+    label->SetColor(color);
+    label->SetAlignment(align);
+    label->SetWrap(true);
+    label->SetRaycastTarget(false);
+    return label;
+}
+
+void Sprite(eng::GameObject& go, const std::shared_ptr<const eng::VectorSprite>& sprite) {
+    if (!sprite)
+        return;
+    auto* image = go.AddComponent<eng::UiImage>();
+    image->SetSprite(sprite);
+    image->SetPreserveAspect(true);
+    image->SetRaycastTarget(false);
+}
+
+/// The pill that says what this is: a tester must never take one for a real advertisement.
+void TestMark(eng::GameObject& parent, const TestAdArt& art, const Box& box, float fontSize) {
+    eng::GameObject* mark = Child(parent, "mark", box);
+    Outline(*Panel(*mark, kYellow, box.m_size.y * 0.5f), kInk, 5);
+    Label(*Child(*mark, "text", Fill()), art, "Test advertisement", fontSize, kInk);
+}
+
+std::string WholeSeconds(double seconds) {
+    return std::to_string(static_cast<int>(std::ceil(std::max(0.0, seconds) - 1e-9)));
+}
+
+} // namespace
+
+// ---- the worker -----------------------------------------------------------------------------------
+
+LocalAdsMediation::Worker::Worker() {
+    m_thread = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            --m_pending;
+            lock.lock();
+        }
+    });
+}
+
+LocalAdsMediation::Worker::~Worker() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void LocalAdsMediation::Worker::Run(std::function<void()> job) {
+    ++m_pending;
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+// ---- what the view holds ---------------------------------------------------------------------------
+
+struct LocalAdsMediation::Parts {
+    eng::Ref<eng::GameObject> m_banner;
+    eng::Ref<eng::RectTransform> m_bannerRect;
+    eng::Ref<eng::GameObject> m_interstitial;
+    eng::Ref<eng::GameObject> m_interstitialBadge;
+    eng::Ref<eng::Text> m_interstitialCount;
+    eng::Ref<eng::GameObject> m_interstitialClose;
+    eng::Ref<eng::GameObject> m_rewarded;
+    eng::Ref<eng::Text> m_rewardedCount;
+    eng::Ref<eng::UiImage> m_rewardedBar;
+    eng::Ref<eng::GameObject> m_rewardedEarned;
+    eng::Ref<eng::GameObject> m_rewardedWarning;
+    eng::Ref<eng::Text> m_rewardedCloseLabel;
+    eng::Ref<eng::Transform> m_rewardedProduct;
+};
+
+void TestAdView::Update() {
+    if (m_owner)
+        m_owner->Tick(eng::Time::UnscaledTime());
+}
+
+void TestAdView::OnDestroy() {
+    m_owner = nullptr;
+}
+
+// ---- the service -----------------------------------------------------------------------------------
+
+LocalAdsMediation::LocalAdsMediation(AdsSettings settings, TestAdArt art)
+    : m_settings(settings), m_art(std::move(art)), m_parts(std::make_unique<Parts>()) {
+    m_banner.m_failuresLeft = m_settings.m_bannerLoadFailures;
+    m_interstitial.m_failuresLeft = m_settings.m_interstitialLoadFailures;
+    m_rewarded.m_failuresLeft = m_settings.m_rewardedLoadFailures;
+}
+
+LocalAdsMediation::~LocalAdsMediation() {
+    if (eng::GameObject* view = m_view.Get()) {
+        if (auto* v = view->GetComponent<TestAdView>())
+            v->m_owner = nullptr;
+        eng::Destroy(view);
+    }
+}
+
+void LocalAdsMediation::SetMetaData(const std::string& key, const std::string& value) {
+    eng::Log::Debug("test ads: meta data ", key, " = ", value);
+}
+
+void LocalAdsMediation::Init(const std::string& appKey, const std::vector<AdFormat>& formats) {
+    if (m_started) {
+        eng::Log::Info("test ads: already started; a second start does nothing");
+        return;
+    }
+    m_started = true;
+    // the key is a secret of the publisher's account: say only whether there is one
+    eng::Log::Info("test ads: starting ",
+                   appKey.empty() ? "without an application key" : "with the application key", " on ",
+                   AppFacts::PlatformName());
+    m_wantsRewarded = std::find(formats.begin(), formats.end(), AdFormat::RewardedVideo) != formats.end();
+    View();
+    HandFromWorker([](LocalAdsMediation& self) {
+        // the service fetches its first rewarded video by itself, as soon as it is up
+        if (self.m_wantsRewarded)
+            self.StartLoad(Format::Rewarded, eng::Time::UnscaledTime());
+        self.Notifications().initComplete.Raise();
+    });
+}
+
+void LocalAdsMediation::OnApplicationPause(bool paused) {
+    m_paused = paused;
+}
+
+LocalAdsMediation::Load& LocalAdsMediation::LoadOf(Format format) {
+    switch (format) {
+    case Format::Banner:
+        return m_banner;
+    case Format::Interstitial:
+        return m_interstitial;
+    case Format::Rewarded:
+        break;
+    }
+    return m_rewarded;
+}
+
+void LocalAdsMediation::StartLoad(Format format, double now) {
+    Load& load = LoadOf(format);
+    if (load.m_loading)
+        return;
+    load.m_loading = true;
+    load.m_decided = false;
+    load.m_retryAt = -1;
+    load.m_dueAt = now + m_settings.m_latencySeconds;
+    View();
+}
+
+void LocalAdsMediation::Decide(Format format, bool injectedFailure, const std::weak_ptr<int>& alive) {
+    // the worker's own die: the frame thread never touches it
+    std::uniform_real_distribution<double> die(0.0, 1.0);
+    const bool filled = !injectedFailure && die(m_random) < m_settings.m_fill;
+    std::string why = injectedFailure ? "load failure (tester setting)" : "no fill";
+    eng::MainThreadQueue::Post([this, alive, format, filled, why = std::move(why)] {
+        if (alive.lock())
+            Finish(format, filled, why);
+    });
+}
+
+void LocalAdsMediation::Finish(Format format, bool filled, const std::string& why) {
+    Load& load = LoadOf(format);
+    load.m_loading = false;
+    load.m_ready = filled;
+    const AdError error{why == "no fill" ? kNoFill : kInjected, why};
+    switch (format) {
+    case Format::Banner:
+        m_bannerImpressed = false;
+        if (filled)
+            Notifications().bannerLoaded.Raise();
+        else
+            Notifications().bannerLoadFailed.Raise(error);
+        break;
+    case Format::Interstitial:
+        if (!filled)
+            Notifications().interstitialLoadFailed.Raise(error);
+        break;
+    case Format::Rewarded:
+        if (filled)
+            m_rewardedRetryDelay = 0;
+        else
+            ScheduleRewardedRetry(eng::Time::UnscaledTime());
+        break;
+    }
+    Refresh();
+}
+
+void LocalAdsMediation::ScheduleRewardedRetry(double now) {
+    // a service that has nothing to give now will not have it a frame later: wait longer each time
+    m_rewardedRetryDelay = m_rewardedRetryDelay <= 0
+                               ? kFirstRetrySeconds
+                               : std::min(kLongestRetrySeconds, m_rewardedRetryDelay * 2);
+    m_rewarded.m_retryAt = now + m_rewardedRetryDelay;
+    eng::Log::Info("test ads: no rewarded video; the next try in ", m_rewardedRetryDelay, " s");
+}
+
+void LocalAdsMediation::Hand(std::function<void(LocalAdsMediation&)> raise) {
+    std::weak_ptr<int> alive = m_alive;
+    eng::MainThreadQueue::Post([this, alive, raise = std::move(raise)] {
+        if (alive.lock())
+            raise(*this);
+    });
+}
+
+void LocalAdsMediation::HandFromWorker(std::function<void(LocalAdsMediation&)> raise) {
+    std::weak_ptr<int> alive = m_alive;
+    m_worker.Run([this, alive, raise = std::move(raise)]() mutable {
+        eng::MainThreadQueue::Post([this, alive, raise = std::move(raise)] {
+            if (alive.lock())
+                raise(*this);
+        });
+    });
+}
+
+// ---- the three formats -----------------------------------------------------------------------------
+
+void LocalAdsMediation::LoadBanner(BannerSize /*size*/, BannerPosition position) {
+    if (!m_started) {
+        eng::Log::Warning("test ads: a banner asked for before the start; nothing loads");
+        return;
+    }
+    m_bannerPosition = position;
+    StartLoad(Format::Banner, eng::Time::UnscaledTime());
+}
+
+void LocalAdsMediation::DisplayBanner() {
+    m_bannerDisplayed = true;
+    Refresh();
+}
+
+void LocalAdsMediation::HideBanner() {
+    m_bannerDisplayed = false;
+    Refresh();
+}
+
+bool LocalAdsMediation::BannerOnScreen() const {
+    return m_bannerDisplayed && m_banner.m_ready;
+}
+
+void LocalAdsMediation::LoadInterstitial() {
+    if (!m_started) {
+        eng::Log::Warning("test ads: an interstitial asked for before the start; nothing loads");
+        return;
+    }
+    if (m_interstitial.m_ready)
+        return;
+    StartLoad(Format::Interstitial, eng::Time::UnscaledTime());
+}
+
+void LocalAdsMediation::ShowInterstitial(const std::string& placement) {
+    if (m_showing != Showing::None || !m_interstitial.m_ready) {
+        // the service reports a show it cannot make as a failed load
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().interstitialLoadFailed.Raise(AdError{kNotReady, "no interstitial loaded"});
+        });
+        return;
+    }
+    m_interstitial.m_ready = false;
+    if (m_settings.m_interstitialShowFails) {
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().interstitialLoadFailed.Raise(
+                AdError{kShowFailed, "show failure (tester setting)"});
+        });
+        return;
+    }
+    eng::Log::Info("test ads: interstitial for \"", placement, "\"");
+    m_showing = Showing::Interstitial;
+    m_elapsed = 0;
+    Refresh();
+    Hand([](LocalAdsMediation& self) {
+        self.Notifications().interstitialOpened.Raise();
+        self.Impression(Format::Interstitial);
+    });
+}
+
+void LocalAdsMediation::ShowRewardedVideo() {
+    if (m_showing != Showing::None || !m_rewarded.m_ready) {
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().rewardedVideoShowFailed.Raise(
+                AdError{kNotReady, "no rewarded video loaded"});
+        });
+        return;
+    }
+    m_rewarded.m_ready = false;
+    if (m_settings.m_rewardedShowFails) {
+        StartLoad(Format::Rewarded, eng::Time::UnscaledTime());
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().rewardedVideoShowFailed.Raise(
+                AdError{kShowFailed, "show failure (tester setting)"});
+        });
+        return;
+    }
+    m_showing = Showing::Rewarded;
+    m_elapsed = 0;
+    m_earned = false;
+    Refresh();
+    Hand([](LocalAdsMediation& self) {
+        self.Notifications().rewardedVideoOpened.Raise();
+        self.Impression(Format::Rewarded);
+    });
+}
+
+void LocalAdsMediation::Impression(Format format) {
+    AdImpression record;
+    record.m_adNetwork = kNetwork;
+    record.m_precision = "estimated";
+    switch (format) {
+    case Format::Banner:
+        record.m_adUnit = "banner";
+        record.m_revenue = m_settings.m_bannerRevenue;
+        break;
+    case Format::Interstitial:
+        record.m_adUnit = "interstitial";
+        record.m_revenue = m_settings.m_interstitialRevenue;
+        break;
+    case Format::Rewarded:
+        record.m_adUnit = "rewarded_video";
+        record.m_revenue = m_settings.m_rewardedRevenue;
+        break;
+    }
+    // the analytics take the instance for the advertisement's format
+    record.m_instanceName = record.m_adUnit;
+    Notifications().impressionReady.Raise(std::optional<AdImpression>(std::move(record)));
+}
+
+double LocalAdsMediation::CountdownLeft() const {
+    switch (m_showing) {
+    case Showing::Interstitial:
+        return std::max(0.0, m_settings.m_interstitialCloseAfterSeconds - m_elapsed);
+    case Showing::Rewarded:
+        return std::max(0.0, m_settings.m_rewardedSeconds - m_elapsed);
+    case Showing::None:
+        break;
+    }
+    return 0;
+}
+
+bool LocalAdsMediation::CanClose() const {
+    if (m_showing == Showing::Interstitial)
+        return CountdownLeft() <= 0;
+    return m_showing == Showing::Rewarded;
+}
+
+void LocalAdsMediation::PressClose() {
+    if (!CanClose())
+        return;
+    const Showing was = m_showing;
+    const bool earned = m_earned;
+    EndShow();
+    if (was == Showing::Interstitial) {
+        Hand([](LocalAdsMediation& self) { self.Notifications().interstitialClosed.Raise(); });
+        return;
+    }
+    // the next video is fetched at once, as the services do after a show
+    StartLoad(Format::Rewarded, eng::Time::UnscaledTime());
+    const bool rewardAfterClose = earned && m_settings.m_rewardOrder == AdsSettings::RewardOrder::ClosedFirst;
+    Hand([rewardAfterClose](LocalAdsMediation& self) {
+        self.Notifications().rewardedVideoClosed.Raise();
+        if (rewardAfterClose)
+            self.Notifications().rewardedVideoRewarded.Raise(kPlacement);
+    });
+}
+
+void LocalAdsMediation::EndShow() {
+    m_showing = Showing::None;
+    m_elapsed = 0;
+    m_earned = false;
+    Refresh();
+}
+
+void LocalAdsMediation::Tick(double now) {
+    const double step = m_lastTick < 0 ? 0 : std::max(0.0, now - m_lastTick);
+    m_lastTick = now;
+    for (Format format : {Format::Banner, Format::Interstitial, Format::Rewarded}) {
+        Load& load = LoadOf(format);
+        if (format == Format::Rewarded && !load.m_loading && !load.m_ready && load.m_retryAt >= 0 &&
+            now >= load.m_retryAt)
+            StartLoad(format, now);
+        if (load.m_loading && !load.m_decided && now >= load.m_dueAt) {
+            load.m_decided = true;
+            const bool injected = load.m_failuresLeft > 0;
+            if (injected)
+                --load.m_failuresLeft;
+            m_worker.Run([this, format, injected, alive = std::weak_ptr<int>(m_alive)] {
+                Decide(format, injected, alive);
+            });
+        }
+    }
+    if (m_showing != Showing::None && !m_paused) {
+        m_elapsed += step;
+        if (m_showing == Showing::Rewarded && !m_earned && m_elapsed >= m_settings.m_rewardedSeconds) {
+            m_earned = true;
+            if (m_settings.m_rewardOrder == AdsSettings::RewardOrder::RewardedFirst)
+                Hand([](LocalAdsMediation& self) {
+                    self.Notifications().rewardedVideoRewarded.Raise(kPlacement);
+                });
+        }
+    }
+    if (BannerOnScreen() && !m_bannerImpressed) {
+        m_bannerImpressed = true;
+        Hand([](LocalAdsMediation& self) { self.Impression(Format::Banner); });
+    }
+    Refresh();
+}
+
+// ---- drawing ---------------------------------------------------------------------------------------
+
+eng::GameObject* LocalAdsMediation::View() {
+    if (eng::GameObject* view = m_view.Get())
+        return view;
+    eng::World* world = eng::World::CurrentOrNull();
+    if (!world)
+        return nullptr;
+    eng::GameObject* root = world->CreateGameObject(kViewName);
+    eng::DontDestroyOnLoad(root);
+    auto* canvas = root->AddComponent<eng::Canvas>();
+    canvas->SetSortingOrder(kSortingOrder);
+    root->AddComponent<eng::RectTransform>();
+    root->AddComponent<TestAdView>()->m_owner = this;
+    BuildView(*root);
+    m_view = root;
+    m_lastTick = -1;
+    Refresh();
+    return root;
+}
+
+void LocalAdsMediation::BuildView(eng::GameObject& root) {
+    Parts& p = *m_parts;
+    const TestAdArt& art = m_art;
+    auto hook = [this](eng::GameObject& button) {
+        button.AddComponent<eng::Button>()->Clicked().Add([this] { PressClose(); });
+    };
+
+    // the banner: a strip of the game's own sand with the product, a line of copy and its button
+    eng::GameObject* banner = Child(root, "banner", {{0, 0}, {1, 0}, {}, {0, kBannerHeight}, {0.5f, 0}});
+    Outline(*Panel(*banner, kSand, 0, true), kInk, 4);
+    eng::GameObject* icon = Child(*banner, "product", {{0, 0.5f}, {0, 0.5f}, {62, 0}, {72, 72}});
+    Sprite(*icon, art.m_product);
+    Sprite(*Child(*icon, "sparkle", Fill(-6)), art.m_sparkle);
+    TestMark(*banner, art, {{0, 1}, {0, 1}, {250, -24}, {250, 36}}, 20);
+    Label(*Child(*banner, "copy", {{0, 0}, {1, 1}, {-50, -20}, {-460, -48}}), art,
+          "Sparkle Rinse: fresh every flush", 34, kInk, eng::TextAnchor::MiddleLeft)
+        ->SetWrap(false);
+    eng::GameObject* install = Child(*banner, "install", {{1, 0.5f}, {1, 0.5f}, {-110, 0}, {170, 64}});
+    Outline(*Panel(*install, kGreen, 32), kWhite, 4, kGreenDark);
+    Label(*Child(*install, "text", Fill()), art, "GET", 34, kWhite);
+    p.m_banner = banner;
+    p.m_bannerRect = banner->GetComponent<eng::RectTransform>();
+
+    // the interstitial: the whole screen, a card with the product, a countdown that turns into the close
+    eng::GameObject* inter = Child(root, "interstitial", Fill());
+    Panel(*inter, kSky, 0, true);
+    eng::GameObject* card = Child(*inter, "card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 1240}});
+    Outline(*Panel(*card, kWhite, 70), kInk, 9, kInk.WithAlpha(0.35f));
+    eng::GameObject* hero = Child(*card, "product", {{0.5f, 1}, {0.5f, 1}, {0, -310}, {420, 420}});
+    Sprite(*hero, art.m_product);
+    Sprite(*Child(*hero, "sparkle", Fill(-60)), art.m_sparkle);
+    eng::Text* headline = Label(*Child(*card, "headline", {{0, 1}, {1, 1}, {0, -610}, {-80, 120}}), art,
+                                "Sparkle Rinse", 92, kOrange);
+    headline->SetWrap(false);
+    headline->SetOutlineColor(kOrangeDark);
+    headline->SetOutlineWidth(5);
+    Label(*Child(*card, "copy", {{0, 1}, {1, 1}, {0, -770}, {-140, 160}}), art,
+          "Bubbles in every flush. Your bathroom, sparkling clean!", 46, kInk);
+    eng::GameObject* cta = Child(*card, "install", {{0.5f, 0}, {0.5f, 0}, {0, 110}, {560, 150}});
+    Outline(*Panel(*cta, kGreen, 75), kWhite, 6, kGreenDark);
+    Label(*Child(*cta, "text", Fill()), art, "INSTALL", 70, kWhite);
+    TestMark(*inter, art, {{0, 1}, {0, 1}, {250, -110}, {420, 80}, {0.5f, 0.5f}}, 34);
+    eng::GameObject* badge = Child(*inter, "countdown", {{1, 1}, {1, 1}, {-110, -110}, {120, 120}});
+    Outline(*Panel(*badge, kInk.WithAlpha(0.85f), 60), kWhite, 5);
+    p.m_interstitialCount = Label(*Child(*badge, "text", Fill()), art, "", 56, kWhite);
+    p.m_interstitialBadge = badge;
+    eng::GameObject* close = Child(*inter, kInterstitialClose, {{1, 1}, {1, 1}, {-110, -110}, {130, 130}});
+    // the game's close cross is white: it sits on the ink of the countdown it replaces
+    Outline(*Panel(*close, kInk, 65, true), kWhite, 7);
+    Sprite(*Child(*close, "icon", Fill(34)), art.m_close);
+    if (!art.m_close)
+        Label(*Child(*close, "text", Fill()), art, "X", 64, kWhite);
+    hook(*close);
+    p.m_interstitialClose = close;
+    p.m_interstitial = inter;
+
+    // the rewarded video: a dark screen with the "film", the countdown under it and a close at any time
+    eng::GameObject* video = Child(root, "rewarded", Fill());
+    Panel(*video, kNight, 0, true);
+    eng::GameObject* film = Child(*video, "film", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 220}, {1000, 760}});
+    Outline(*Panel(*film, kSky, 40), kWhite, 6);
+    eng::GameObject* floor = Child(*film, "floor", {{0, 0}, {1, 0}, {}, {0, 200}, {0.5f, 0}});
+    Panel(*floor, kSand, 40);
+    eng::GameObject* product = Child(*film, "product", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {420, 420}});
+    Sprite(*product, art.m_product);
+    Sprite(*Child(*product, "sparkle", Fill(-50)), art.m_sparkle);
+    p.m_rewardedProduct = &product->GetTransform();
+    eng::Text* title = Label(*Child(*video, "title", {{0, 0.5f}, {1, 0.5f}, {0, -260}, {-120, 120}}), art,
+                             "Sparkle Rinse", 90, kWhite);
+    title->SetOutlineColor(kOrangeDark);
+    title->SetOutlineWidth(4);
+    p.m_rewardedCount = Label(*Child(*video, "countdown", {{0, 0.5f}, {1, 0.5f}, {0, -400}, {-120, 100}}),
+                              art, "", 64, kYellow);
+    eng::GameObject* track = Child(*video, "track", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -510}, {860, 44}});
+    Outline(*Panel(*track, kWhite.WithAlpha(0.2f), 22), kWhite, 4);
+    eng::UiImage* bar = Panel(*Child(*track, "bar", Fill(6)), kYellow, 16);
+    bar->SetImageType(eng::ImageType::Filled);
+    bar->SetFillMethod(eng::FillMethod::Horizontal);
+    bar->SetFillAmount(0);
+    p.m_rewardedBar = bar;
+    p.m_rewardedWarning = Child(*video, "warning", {{0, 0.5f}, {1, 0.5f}, {0, -600}, {-160, 70}});
+    Label(*p.m_rewardedWarning, art, "Skip now and the reward is lost", 40, kWhite.WithAlpha(0.7f));
+    eng::GameObject* earned = Child(*video, "earned", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -700}, {720, 150}});
+    Outline(*Panel(*earned, kGreen, 75), kWhite, 6, kGreenDark);
+    Sprite(*Child(*earned, "gift", {{0, 0.5f}, {0, 0.5f}, {90, 0}, {110, 110}}), art.m_gift);
+    Label(*Child(*earned, "text", {{0, 0}, {1, 1}, {60, 0}, {-140, 0}}), art, "Reward earned!", 60, kWhite);
+    p.m_rewardedEarned = earned;
+    TestMark(*video, art, {{0, 1}, {0, 1}, {250, -110}, {420, 80}, {0.5f, 0.5f}}, 34);
+    eng::GameObject* skip = Child(*video, kRewardedClose, {{1, 1}, {1, 1}, {-150, -110}, {220, 110}});
+    Outline(*Panel(*skip, kWhite.WithAlpha(0.15f), 55, true), kWhite, 5);
+    p.m_rewardedCloseLabel = Label(*Child(*skip, "text", Fill()), art, "", 44, kWhite);
+    hook(*skip);
+    p.m_rewarded = video;
+}
+
+void LocalAdsMediation::Refresh() {
+    if (!m_view)
+        return;
+    Parts& p = *m_parts;
+    if (eng::GameObject* banner = p.m_banner.Get()) {
+        banner->SetActive(BannerOnScreen() && m_showing == Showing::None);
+        if (eng::RectTransform* rect = p.m_bannerRect.Get()) {
+            // along the edge of the safe area, whatever cut-out the screen has
+            const eng::Vector2 pixels =
+                rect->GetCanvas() ? rect->GetCanvas()->GetPixelSize() : eng::Vector2{};
+            const eng::Rect safe = AppFacts::SafeArea();
+            float left = 0, right = 1;
+            if (pixels.x > 0) {
+                left = std::clamp(safe.x / pixels.x, 0.0f, 1.0f);
+                right = std::clamp((safe.x + safe.width) / pixels.x, left, 1.0f);
+            }
+            const bool top = m_bannerPosition == BannerPosition::Top;
+            rect->SetAnchors({left, top ? 1.0f : 0.0f}, {right, top ? 1.0f : 0.0f});
+            rect->SetPivot({0.5f, top ? 1.0f : 0.0f});
+        }
+    }
+    if (eng::GameObject* inter = p.m_interstitial.Get())
+        inter->SetActive(m_showing == Showing::Interstitial);
+    if (m_showing == Showing::Interstitial) {
+        const bool closable = CanClose();
+        if (eng::GameObject* badge = p.m_interstitialBadge.Get())
+            badge->SetActive(!closable);
+        if (eng::GameObject* close = p.m_interstitialClose.Get())
+            close->SetActive(closable);
+        if (eng::Text* count = p.m_interstitialCount.Get())
+            count->SetText(WholeSeconds(CountdownLeft()));
+    }
+    if (eng::GameObject* video = p.m_rewarded.Get())
+        video->SetActive(m_showing == Showing::Rewarded);
+    if (m_showing == Showing::Rewarded) {
+        const double length = std::max(1e-6, m_settings.m_rewardedSeconds);
+        if (eng::Text* count = p.m_rewardedCount.Get())
+            count->SetText(m_earned ? std::string("Thanks for watching")
+                                    : "Reward in " + WholeSeconds(CountdownLeft()) + " s");
+        if (eng::UiImage* bar = p.m_rewardedBar.Get())
+            bar->SetFillAmount(static_cast<float>(std::min(1.0, m_elapsed / length)));
+        if (eng::GameObject* earned = p.m_rewardedEarned.Get())
+            earned->SetActive(m_earned);
+        if (eng::GameObject* warning = p.m_rewardedWarning.Get())
+            warning->SetActive(!m_earned);
+        if (eng::Text* label = p.m_rewardedCloseLabel.Get())
+            label->SetText(m_earned ? "Close" : "Skip");
+        if (eng::Transform* product = p.m_rewardedProduct.Get()) {
+            // the "video" moves, so it never reads as a still picture
+            const float bob = static_cast<float>(std::sin(m_elapsed * 3.0) * 0.06);
+            product->SetLocalScale({1 + bob, 1 - bob, 1});
+        }
+    }
+}
+
+} // namespace plat
