@@ -222,9 +222,9 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
                 parsed = read.AsFailure();
         };
         auto whole = [&](int& out, int min, int max, const char* what) {
-            eng::Result<int> read = ParseWholeOption(a, value, min, max, what);
+            eng::Result<std::int64_t> read = ParseWholeOption(a, value, min, max, what);
             if (read)
-                out = *read;
+                out = static_cast<int>(*read); // inside [min, max], so it fits
             else
                 parsed = read.AsFailure();
         };
