@@ -38,8 +38,8 @@ protected:
     void TearDown() override {
         // a game still running goes before its folder does
         m_runner.reset();
-        // the remote values are process-wide: a run that fetched some must not tune the next test's
-        loo::RemoteConfig::ResetToBuiltInDefaults();
+        // the service's settings are the process's: a test that pointed it at its server must not point
+        // the next test's there
         plat::RemoteConfigService::Configure({});
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -410,15 +410,18 @@ TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTh
             return IndexOf(m_lines, "LoadConfigSuccess") >= 0;
         },
         5000));
+    // in force in the running game
+    EXPECT_EQ(loo::RemoteConfig::Current().levelShowInterstitial, 7);
+    EXPECT_FALSE(loo::RemoteConfig::Current().showAdBanner);
     m_runner.reset();
+    EXPECT_EQ(loo::RemoteConfig::Current().levelShowInterstitial, 1)
+        << "nothing lingers once the game is gone";
     const std::vector<Json>& lines = m_lines;
     const int step = IndexOf(lines, "InitRemoteConfig");
     ASSERT_GE(step, 0);
     EXPECT_GT(IndexOf(lines, "LoadConfigSuccess"), step);
     EXPECT_EQ(Count(lines, "LoadConfigSuccess"), 1);
     EXPECT_EQ(server.Hits("/config.json"), 1);
-    EXPECT_EQ(loo::RemoteConfig::levelShowInterstitial, 7);
-    EXPECT_FALSE(loo::RemoteConfig::showAdBanner);
     const std::string store = StoreText();
     EXPECT_NE(store.find("\"SHOW_INTER_AT_LEVEL\""), std::string::npos) << store;
 }
