@@ -88,16 +88,8 @@ void PopupCollection::InitBossItem(eng::GameObject& item, const std::string& ski
 }
 
 void PopupCollection::OnUnlockBoss(std::string skin) {
-    eng::Transform* content = Content();
-    if (!content)
-        return;
-    for (int i = 0; i < content->GetChildCount(); ++i) {
-        eng::GameObject& child = content->GetChild(i)->GetGameObject();
-        if (child.GetName() == skin && !child.IsPendingDestroy()) {
-            InitBossItem(child, skin, true);
-            return;
-        }
-    }
+    if (eng::GameObject* item = popup::FindBossItem(Content(), skin))
+        InitBossItem(*item, skin, true);
 }
 
 void PopupCollection::ItemOnclick(eng::GameObject* item) {
