@@ -1,9 +1,9 @@
 // The shipped content: every template loads, and broken data names its file and the place inside it.
 
 #include "support/GameFixture.hpp"
+#include "support/HubSubscribers.hpp"
 
 #include "game/Game.hpp"
-#include "game/gameplay/InputHandler.hpp"
 #include "game/gameplay/ObjectPlayer.hpp"
 #include "game/scenes/LevelStage.hpp"
 #include "game/ui/GameExtension.hpp"
@@ -119,18 +119,8 @@ TEST_F(Content, AStageThatCannotBeCompletedLeavesTheWorldAsItFoundIt) {
     auto snapshot = [] {
         std::map<std::string, std::size_t> seen;
         eng::World::Current().ForEachObject([&](eng::GameObject& o) { ++seen["object " + o.GetName()]; });
-        auto count = [&seen](const char* name, auto& event, auto...) {
-            if (event.Count() > 0)
-                seen[name] = event.Count();
-        };
-        GameController::ForEachEvent(count);
-        MainController::ForEachEvent(count);
-        SystemController::ForEachEvent(count);
-        for (auto [name, event] : {std::pair{"startAction", &InputHandler::startAction},
-                                   std::pair{"moveAction", &InputHandler::moveAction},
-                                   std::pair{"endAction", &InputHandler::endAction}})
-            if (event->Count() > 0)
-                seen[name] = event->Count();
+        for (const auto& [name, count] : test::HubSubscribers())
+            seen["listeners of " + name] = count;
         return seen;
     };
     for (const Case& c : cases) {
