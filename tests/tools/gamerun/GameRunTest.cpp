@@ -9,6 +9,7 @@
 
 #include "platform/remoteconfig/RemoteConfig.hpp"
 
+#include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "platform/ads/LocalAdsMediation.hpp"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -301,6 +303,84 @@ TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     const std::set<std::string> game = pressable();
     for (const char* name : {"back", "replay", "hint", "next"})
         EXPECT_EQ(game.count(name), 1u) << "game screen: " << name;
+}
+
+TEST_F(GameRun, ATapOnAGameScreenButtonStaysOnTheUiAndADrawingThatEndsOverOneStillEnds) {
+    // a returning player on level 1, where no advertisement can be shown: every button but next acts at once
+    ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
+    eng::Prefs::Store().SetInt("map-level", 0);
+    ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
+    eng::Prefs::Close();
+    std::ofstream(m_dir / "data" / "settings.json")
+        << R"({"consent": {"required": false}, "ads": {"fill": 0}})";
+    std::vector<std::string> errors;
+    const int sink = eng::Log::AddSink([&](eng::LogLevel level, std::string_view line) {
+        if (level == eng::LogLevel::Error)
+            errors.emplace_back(line);
+    });
+    loo::tools::GameRunner runner([](const std::string&) {});
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    auto reachable = [&](const std::string& name) {
+        for (const auto& p : runner.Pressables())
+            if (p.m_widget->GetGameObject().GetName() == name)
+                return std::optional<eng::Vector2>(p.m_at);
+        return std::optional<eng::Vector2>();
+    };
+    auto count = [&](const char* event) { return runner.Recorder().Count(event); };
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame)
+            runner.Frame();
+    };
+    auto onTheGameScreen = [&] {
+        return runner.Screen() == loo::tools::GameScreen::Game && reachable("replay").has_value();
+    };
+    auto playFromHome = [&] {
+        ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+        ASSERT_TRUE(runner.Tap("play"));
+        ASSERT_TRUE(runner.RunUntil(onTheGameScreen));
+    };
+    ASSERT_NO_FATAL_FAILURE(playFromHome());
+
+    // a drawing from the girl that ends over the back button: the board ends it, the button does nothing
+    const std::optional<eng::Vector2> back = reachable("back");
+    ASSERT_TRUE(back);
+    const eng::Vector2 girl{296, 513};
+    runner.App().PointerDownScreen(girl);
+    runner.Frame();
+    ASSERT_EQ(count("ActivePlayer"), 1) << "the drawing began on the girl";
+    for (int step = 1; step <= 40; ++step) {
+        runner.App().PointerMoveScreen(eng::Vector2::Lerp(girl, *back, static_cast<float>(step) / 40));
+        runner.Frame();
+    }
+    const int resetsBefore = count("Reset"), coversBefore = count("DoSceneTrasition");
+    runner.App().PointerUpScreen(*back);
+    run(60);
+    EXPECT_GT(count("Reset"), resetsBefore) << "the lift over the button ended the drawing, off every toilet";
+    EXPECT_EQ(runner.Screen(), loo::tools::GameScreen::Game);
+    EXPECT_EQ(count("DoSceneTrasition"), coversBefore)
+        << "the back button, not pressed where the drawing began, did nothing";
+
+    // every button of the game screen: none of its presses reaches the board. Next waits on a video that
+    // cannot come and the cover stays, so it is last.
+    for (const char* name : {"hint", "replay", "back", "next"}) {
+        SCOPED_TRACE(name);
+        if (runner.Screen() == loo::tools::GameScreen::Home) {
+            ASSERT_NO_FATAL_FAILURE(playFromHome());
+        }
+        ASSERT_TRUE(runner.RunUntil(onTheGameScreen));
+        const int drawings = count("ActivePlayer"), ends = count("EndDraw"), resets = count("Reset");
+        ASSERT_TRUE(runner.Tap(name));
+        run(90);
+        EXPECT_EQ(count("ActivePlayer"), drawings) << "the tap started no drawing";
+        EXPECT_EQ(count("EndDraw"), ends) << "and ended none";
+        EXPECT_EQ(count("Reset"), resets);
+    }
+    EXPECT_EQ(count("ShowNotice"), 2) << "hint and next, without a video, said so";
+    eng::Log::RemoveSink(sink);
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {
