@@ -299,7 +299,10 @@ TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     const std::set<std::string> home = pressable();
     for (const char* name : {"play", "collection", "settings"})
         EXPECT_EQ(home.count(name), 1u) << "home screen: " << name;
-    EXPECT_EQ(home.count("cheat-top-left"), 1u) << "the hidden buttons are still there, beside the others";
+    // the developer panel's three hidden buttons, none of them under the advertisement banner
+    for (const char* name : {"cheat-top-left", "cheat-top-right", "cheat-bottom-right"})
+        EXPECT_EQ(home.count(name), 1u)
+            << "the hidden button " << name << " is still there, beside the others";
     ASSERT_TRUE(runner.Tap("play"));
     ASSERT_TRUE(runner.RunUntil([&] { return pressable().count("replay") == 1; }));
     const std::set<std::string> game = pressable();
