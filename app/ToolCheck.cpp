@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -146,13 +148,33 @@ eng::Status RunWorkers(int count, int jobs, const std::function<void(int)>& begi
     int* next = static_cast<int*>(shared);
     *next = 0;
     std::vector<Worker> workers;
+    // when the next worker cannot start, the ones already running would check levels nobody reads and be
+    // left as zombies: stop and reap them before giving up
+    auto abandon = [&](const std::string& why) {
+        const std::string reason = why + ": " + std::strerror(errno);
+        for (Worker& worker : workers) {
+            kill(worker.m_pid, SIGKILL);
+            if (worker.m_from)
+                std::fclose(worker.m_from);
+            int status = 0;
+            while (waitpid(worker.m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        munmap(shared, sizeof(int));
+        return eng::Fail(reason);
+    };
     for (int w = 0; w < jobs; ++w) {
         int fds[2];
         if (pipe(fds) != 0)
-            return eng::Fail("cannot make a pipe for a worker");
+            return abandon("cannot make a pipe for a worker");
         const pid_t pid = fork();
-        if (pid < 0)
-            return eng::Fail("cannot start a worker process");
+        if (pid < 0) {
+            const int error = errno;
+            close(fds[0]);
+            close(fds[1]);
+            errno = error;
+            return abandon("cannot start a worker process");
+        }
         if (pid == 0) {
             close(fds[0]);
             FILE* to = fdopen(fds[1], "w");
@@ -167,7 +189,15 @@ eng::Status RunWorkers(int count, int jobs, const std::function<void(int)>& begi
             _exit(0);
         }
         close(fds[1]);
-        workers.push_back({pid, fdopen(fds[0], "r")});
+        FILE* from = fdopen(fds[0], "r");
+        if (!from) {
+            const int error = errno;
+            close(fds[0]);
+            workers.push_back({pid, nullptr});
+            errno = error;
+            return abandon("cannot read from a worker");
+        }
+        workers.push_back({pid, from});
     }
     std::string error;
     for (Worker& worker : workers) {
@@ -222,9 +252,9 @@ int RunCheckLevels(ToolContext& context, const std::vector<std::string>& args) {
                 parsed = read.AsFailure();
         };
         auto whole = [&](int& out, int min, int max, const char* what) {
-            eng::Result<int> read = ParseWholeOption(a, value, min, max, what);
+            eng::Result<std::int64_t> read = ParseWholeOption(a, value, min, max, what);
             if (read)
-                out = *read;
+                out = static_cast<int>(*read); // inside [min, max], so it fits
             else
                 parsed = read.AsFailure();
         };

@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace loo::tools {
 
@@ -33,11 +31,10 @@ int RunGame(ToolContext& context, const std::vector<std::string>& args) {
         const bool hasValue = i + 1 < args.size();
         if (a == "--script" && hasValue) {
             const std::string file = args[++i];
-            std::ifstream in(file);
-            std::ostringstream text;
-            if (!in || !(text << in.rdbuf()))
-                return fail("cannot read the script " + file);
-            eng::Result<std::vector<GameCommand>> script = ParseGameScript(text.str(), file);
+            const eng::Result<std::string> text = ReadInputFile(file);
+            if (!text)
+                return fail(text.ErrorText());
+            eng::Result<std::vector<GameCommand>> script = ParseGameScript(*text, file);
             if (!script.Ok()) {
                 for (const std::string& e : script.Errors())
                     std::fprintf(stderr, "%s\n", e.c_str());

@@ -99,8 +99,16 @@ eng::Status OpenToolContext(ToolContext& context) {
     context.m_store =
         std::make_unique<eng::AssetStore>(OpenContent(context.m_contentDir, context.m_generatedDir));
     bool temporary = context.m_dataDir.empty();
-    if (temporary)
+    if (temporary) {
         context.m_dataDir = TempDataDir();
+    } else {
+        // a folder named for the first time is made here, as the game makes its own: the store writes
+        // into it as soon as the player's data is read, and a missing folder would lose that write
+        std::error_code ec;
+        std::filesystem::create_directories(context.m_dataDir, ec);
+        if (ec)
+            return eng::Fail(context.m_dataDir.string() + ": cannot create the data folder: " + ec.message());
+    }
     // the player's data is read before any level can end and save it, as the game's loading screen does
     MainModel::OpenStore(context.m_dataDir);
     MainModel::Load();

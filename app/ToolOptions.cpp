@@ -45,16 +45,17 @@ eng::Result<float> ParseNumberOption(std::string_view option, std::string_view t
     return static_cast<float>(value);
 }
 
-eng::Result<int> ParseWholeOption(std::string_view option, std::string_view text, int min, int max,
-                                  std::string_view what) {
+eng::Result<std::int64_t> ParseWholeOption(std::string_view option, std::string_view text, std::int64_t min,
+                                           std::int64_t max, std::string_view what) {
     const std::string takes = std::string(option) + " takes " + std::string(what) + " from " +
                               std::to_string(min) + " to " + std::to_string(max) + ", ";
-    long long value = 0;
+    // from_chars reports a number past 64 bits as out of range rather than wrapping it
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
         value > max)
         return eng::Fail(takes + Got(text));
-    return static_cast<int>(value);
+    return value;
 }
 
 eng::Result<PictureSize> ParseSizeOption(std::string_view option, std::string_view text) {
@@ -74,7 +75,7 @@ eng::Result<PictureSize> ParseSizeOption(std::string_view option, std::string_vi
     return size;
 }
 
-eng::Result<std::string> ReadInputFile(const std::filesystem::path& path) {
+eng::Result<std::string> ReadInputFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
     // non-blocking, so that opening a FIFO returns at once instead of waiting for a writer
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -84,12 +85,25 @@ eng::Result<std::string> ReadInputFile(const std::filesystem::path& path) {
         ::close(fd);
         return eng::Fail("cannot read " + path.string() + ": it is not a regular file");
     }
+    auto tooLarge = [&] {
+        return eng::Fail("cannot read " + path.string() + ": it is larger than " + std::to_string(maxBytes) +
+                         " bytes");
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
     std::string text;
     char buffer[16384];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
+            // the file may still be growing while it is read
+            if (text.size() > maxBytes) {
+                ::close(fd);
+                return tooLarge();
+            }
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {

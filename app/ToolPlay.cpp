@@ -11,8 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace loo::tools {
 
@@ -52,6 +51,23 @@ std::unique_ptr<LevelPlayer> OpenLevel(ToolContext& context, const std::string& 
     return player;
 }
 
+/// The pointer script at `path`, read and parsed; prints why under `tool`'s name and gives nothing when
+/// it cannot.
+std::optional<std::vector<PointerCommand>> ReadScript(const char* tool, const std::string& path) {
+    const eng::Result<std::string> text = ReadInputFile(path);
+    if (!text) {
+        std::fprintf(stderr, "looline-tool %s: %s\n", tool, text.ErrorText().c_str());
+        return std::nullopt;
+    }
+    eng::Result<std::vector<PointerCommand>> script = ParsePointerScript(*text, path);
+    if (!script) {
+        for (const std::string& e : script.Errors())
+            std::fprintf(stderr, "%s\n", e.c_str());
+        return std::nullopt;
+    }
+    return script.TakeValue();
+}
+
 } // namespace
 
 int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
@@ -70,17 +86,9 @@ int RunPlay(ToolContext& context, const std::vector<std::string>& args) {
         std::fputs("usage: looline-tool play LEVEL --script FILE\n", stderr);
         return 2;
     }
-    const eng::Result<std::string> text = ReadInputFile(scriptPath);
-    if (!text) {
-        std::fprintf(stderr, "looline-tool play: %s\n", text.ErrorText().c_str());
+    std::optional<std::vector<PointerCommand>> script = ReadScript("play", scriptPath);
+    if (!script)
         return 1;
-    }
-    auto script = ParsePointerScript(*text, scriptPath);
-    if (!script.Ok()) {
-        for (auto& e : script.Errors())
-            std::fprintf(stderr, "%s\n", e.c_str());
-        return 1;
-    }
     auto player =
         OpenLevel(context, level, [](const HubEvent& e) { std::printf("%s\n", e.ToJsonLine().c_str()); });
     if (!player)
@@ -143,17 +151,9 @@ int RunShot(ToolContext& context, const std::vector<std::string>& args) {
         PlayOutcome o = player->PlaySolutionUntil(at);
         std::printf("after %.2f s of the run: %s (%s)\n", at, o.ResultName(), o.m_reason.c_str());
     } else {
-        const eng::Result<std::string> text = ReadInputFile(scriptPath);
-        if (!text) {
-            std::fprintf(stderr, "looline-tool shot: %s\n", text.ErrorText().c_str());
+        std::optional<std::vector<PointerCommand>> script = ReadScript("shot", scriptPath);
+        if (!script)
             return 1;
-        }
-        auto script = ParsePointerScript(*text, scriptPath);
-        if (!script.Ok()) {
-            for (auto& e : script.Errors())
-                std::fprintf(stderr, "%s\n", e.c_str());
-            return 1;
-        }
         // the picture is taken where the script ends; a closing "run S" of the script says how long after
         const bool runs = std::any_of(script->begin(), script->end(), [](const PointerCommand& c) {
             return c.m_kind == PointerCommand::Kind::Run;

@@ -108,7 +108,7 @@ int RunPreview(ToolContext& context, const std::vector<std::string>& args) {
             std::fprintf(stderr, "looline-tool preview: %s\n", parsed.ErrorText().c_str());
             return 2;
         }
-        level = *parsed;
+        level = static_cast<int>(*parsed); // at most INT_MAX
     }
     std::unique_ptr<PreviewState> state;
     options.m_onFrame = [&state](eng::WindowApp& app) {

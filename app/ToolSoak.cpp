@@ -25,20 +25,6 @@ std::string Mib(std::int64_t bytes) {
     return text;
 }
 
-/// A whole number from `low` to `high`, the whole text.
-bool Whole(const std::string& text, long long low, long long high, long long& out) {
-    std::size_t used = 0;
-    try {
-        const long long v = std::stoll(text, &used);
-        if (used != text.size() || v < low || v > high)
-            return false;
-        out = v;
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 int RunSoak(ToolContext& context, const std::vector<std::string>& args) {
@@ -53,16 +39,17 @@ int RunSoak(ToolContext& context, const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        long long whole = 0;
         if (a == "--runs" && hasValue) {
-            if (!Whole(args[++i], 1, 100000000, whole))
-                return fail("--runs takes a whole number from 1 to 100000000, got \"" + args[i] + "\"");
-            options.m_runs = static_cast<int>(whole);
+            auto runs = ParseWholeOption("--runs", args[++i], 1, 100000000, "a whole number");
+            if (!runs)
+                return fail(runs.ErrorText());
+            options.m_runs = static_cast<int>(runs.Value());
         } else if (a == "--seed" && hasValue) {
             // the seeds of the runs count up from here, so leave room for them below the top
-            if (!Whole(args[++i], 0, 1LL << 53, whole))
-                return fail("--seed takes a whole number from 0 to 2^53, got \"" + args[i] + "\"");
-            options.m_seed = static_cast<std::uint64_t>(whole);
+            auto seed = ParseWholeOption("--seed", args[++i], 0, std::int64_t{1} << 53, "a whole number");
+            if (!seed)
+                return fail(seed.ErrorText());
+            options.m_seed = static_cast<std::uint64_t>(seed.Value());
         } else if (a == "--seconds" && hasValue) {
             auto seconds = ParseNumberOption("--seconds", args[++i], 1, 3600, "seconds");
             if (!seconds)

@@ -6,7 +6,7 @@
 //     thread, loading included: x_real_time, target at least 3000;
 //   - loading and unloading: 1,000 loads of every level in turn on one stage, each followed by the frame
 //     that destroys the level it replaced: us_per_load, and the growth of the heap in use and of the
-//     resident set between the first pass over the catalogue and the end, target 0.
+//     resident set over those 1,000 loads after a warm-up of 1,000 more, target 0.
 // The ratio_to_target counter is the figure divided by its target; below 1 meets a "most" target, at or
 // above 1 meets a "least" one. Times are this thread's processor time (the machines are shared; on a quiet
 // one it is the wall time of a headless run). Content is read from the source tree, as the designers'
@@ -220,8 +220,10 @@ void BM_LevelLoadUnload(benchmark::State& state) {
         player->App().Frame();
         return true;
     };
-    // the first pass fills every cache that lives as long as the process (assets, prototypes, glyphs)
-    for (int i = 0; i < game.m_levels; ++i)
+    // a warm-up as long as the measured run fills every cache that lives as long as the process (assets,
+    // prototypes, glyphs) and brings every bounded queue to its bound (the attribution stand-in keeps the
+    // earliest events until a start that never comes here), so that what is left is what loads leak
+    for (int i = 0; i < kLoads; ++i)
         if (!load(i)) {
             state.SkipWithError("a level does not load");
             return;

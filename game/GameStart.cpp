@@ -30,31 +30,13 @@ namespace loo {
 
 namespace {
 
-/// The ads mediation the settings ask for, drawn with the game's own font and art. Art that cannot be
-/// read leaves its part of the test advertisements out; it never stops the start.
-void UseAdsService(const plat::AdsSettings& settings, eng::AssetStore& store) {
+/// The ads mediation the settings ask for. The local one draws from the platform screens' store.
+void UseAdsService(const plat::AdsSettings& settings) {
     if (settings.m_service == plat::AdsSettings::Service::None) {
         plat::AdsMediation::SetCurrent(std::make_unique<plat::NoAdsMediation>());
         return;
     }
-    plat::TestAdArt art;
-    auto sprite = [&](const char* name) -> std::shared_ptr<const eng::VectorSprite> {
-        auto loaded = store.LoadAsset<eng::VectorSprite>(name);
-        if (!loaded) {
-            eng::Log::Warning("test ads: ", loaded.ErrorText());
-            return nullptr;
-        }
-        return loaded.Value();
-    };
-    if (auto font = store.LoadAsset<eng::Font>("fonts/game.ttf"))
-        art.m_font = font.Value();
-    else
-        eng::Log::Warning("test ads: ", font.ErrorText());
-    art.m_close = sprite("sprites/ui-close");
-    art.m_product = sprite("sprites/toilet-both");
-    art.m_sparkle = sprite("sprites/toilet-sparkle");
-    art.m_gift = sprite("sprites/ui-gift");
-    plat::AdsMediation::SetCurrent(std::make_unique<plat::LocalAdsMediation>(settings, std::move(art)));
+    plat::AdsMediation::SetCurrent(std::make_unique<plat::LocalAdsMediation>(settings));
 }
 
 void UseLocalPhoneServices(const std::filesystem::path& dataDir, const plat::TesterSettings& settings) {
@@ -126,7 +108,7 @@ eng::Result<std::unique_ptr<GameStart>> GameStart::Begin(GameStartOptions option
     // content, in a store of their own that the seal below leaves alone, and are there before the bundle
     start->m_platformStore = std::make_unique<eng::AssetStore>(plain);
     plat::PlatformUi::SetStore(start->m_platformStore.get());
-    UseAdsService(settings.m_ads, *start->m_platformStore);
+    UseAdsService(settings.m_ads);
     GameAssetManager::Configure({.m_bundlePath = options.m_bundlePath,
                                  .m_applicationId = plat::AppFacts::Identifier(),
                                  .m_store = start->m_store.get(),

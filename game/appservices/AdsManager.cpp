@@ -121,7 +121,7 @@ void AdsManager::OnInitComplete() {
 // ---- banner ----------------------------------------------------------------------------------------
 
 void AdsManager::LoadBaner() {
-    if (!RemoteConfig::showAdBanner)
+    if (!RemoteConfig::Current().showAdBanner)
         return;
     eng::Log::Info("=========ADS:: BANNER LOADING...");
     Mediation().LoadBanner(plat::BannerSize::Standard, plat::BannerPosition::Bottom);
@@ -144,17 +144,17 @@ eng::Routine AdsManager::DelayLoadBanner() {
 }
 
 void AdsManager::OnConfigLoaded() {
-    if (m_bannerReady && !RemoteConfig::showAdBanner)
+    if (m_bannerReady && !RemoteConfig::Current().showAdBanner)
         Mediation().HideBanner();
 }
 
 void AdsManager::ShowBanner() {
-    if (RemoteConfig::showAdBanner)
+    if (RemoteConfig::Current().showAdBanner)
         Mediation().DisplayBanner();
 }
 
 void AdsManager::HideBanner() {
-    if (RemoteConfig::showAdBanner)
+    if (RemoteConfig::Current().showAdBanner)
         Mediation().HideBanner();
 }
 

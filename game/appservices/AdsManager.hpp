@@ -5,7 +5,7 @@
 // it does, runs or drops the step when it ends, and reports each stage to analytics. It also owns the
 // banner and decides what a return to the foreground shows.
 //
-// Gates: the banner only while RemoteConfig::showAdBanner; an interstitial only when
+// Gates: the banner only while RemoteConfig's showAdBanner; an interstitial only when
 // MainModel::CanShowInterstitial() and the mediation has one ready; a rewarded video only when the
 // mediation has one available. With the "no ads service" backend (plat::NoAdsMediation) nothing is ever
 // ready: every interstitial request runs its step at once and every rewarded request shows the notice

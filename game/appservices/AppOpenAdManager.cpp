@@ -80,7 +80,7 @@ void AppOpenAdManager::AfterConsent() {
         SystemController::InitAds();
         return;
     }
-    if (!RemoteConfig::showAppOpen) {
+    if (!RemoteConfig::Current().showAppOpen) {
         showFirstOpen = true;
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // App-open ads: a full-screen ad when the game is first opened and when it comes back to the foreground.
 // At start-up (SystemController's initAppOpenEvent) it runs the consent step; only when the consent
-// allows ads and RemoteConfig::showAppOpen is on does it start the app-open ads service and load an ad,
+// allows ads and RemoteConfig's showAppOpen is on does it start the app-open ads service and load an ad,
 // trying the three ad units in turn (tier 1, 2, 3, then no more until the next close). The first ad that
 // loads is shown at once, once per run; later the ads manager calls ShowAdIfAvailable on a return to the
 // foreground. An ad is good for 4 hours after it loaded: an older one is neither shown nor replaced.

@@ -64,32 +64,48 @@ RemoteConfig::ParseTestLevels(const std::string& list,
     }
 }
 
+const RemoteConfigValues& RemoteConfig::Current() {
+    static const RemoteConfigValues builtIn;
+    const RemoteConfig* config = instance.Get();
+    return config ? config->m_values : builtIn;
+}
+
 void RemoteConfig::Awake() {
+    if (instance) {
+        // two would fetch twice and cache over each other
+        eng::Log::Error("remote config: a second RemoteConfig on \"", GetGameObject().GetName(),
+                        "\" is ignored");
+        return;
+    }
+    instance = this;
     SetDefault();
     m_hubs.Add(SystemController::initRemoteConfigEvent, this, &RemoteConfig::OnInit);
 }
 
 void RemoteConfig::OnDestroy() {
     m_hubs.Clear();
+    if (instance.Get() == this)
+        instance.Reset();
 }
 
 void RemoteConfig::SetDefault() {
-    showAppOpen = MainModel::GetRemoteValue(KEY_SHOW_APP_OPEN, showAppOpen ? 1 : 0) == 1;
-    levelShowInterstitial = MainModel::GetRemoteValue(KEY_SHOW_INTER_AT_LEVEL, levelShowInterstitial);
-    levelShowPopupRateUs = MainModel::GetRemoteValue(KEY_SHOW_POPUP_RATE_US, levelShowPopupRateUs);
-    levelShowInterstitialResume =
-        MainModel::GetRemoteValue(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, levelShowInterstitialResume);
-    showAdBanner = MainModel::GetRemoteValue(KEY_SHOW_ADS_BANNER, showAdBanner ? 1 : 0) == 1;
-    showNoInternet = MainModel::GetRemoteValue(KEY_SHOW_NO_INTERNET, showNoInternet ? 1 : 0) == 1;
+    RemoteConfigValues& v = m_values;
+    v.showAppOpen = MainModel::GetRemoteValue(KEY_SHOW_APP_OPEN, v.showAppOpen ? 1 : 0) == 1;
+    v.levelShowInterstitial = MainModel::GetRemoteValue(KEY_SHOW_INTER_AT_LEVEL, v.levelShowInterstitial);
+    v.levelShowPopupRateUs = MainModel::GetRemoteValue(KEY_SHOW_POPUP_RATE_US, v.levelShowPopupRateUs);
+    v.levelShowInterstitialResume =
+        MainModel::GetRemoteValue(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, v.levelShowInterstitialResume);
+    v.showAdBanner = MainModel::GetRemoteValue(KEY_SHOW_ADS_BANNER, v.showAdBanner ? 1 : 0) == 1;
+    v.showNoInternet = MainModel::GetRemoteValue(KEY_SHOW_NO_INTERNET, v.showNoInternet ? 1 : 0) == 1;
 
     plat::RemoteValues defaults;
-    defaults.emplace(KEY_SHOW_INTER_AT_LEVEL, std::int64_t{levelShowInterstitial});
-    defaults.emplace(KEY_SHOW_POPUP_RATE_US, std::int64_t{levelShowPopupRateUs});
-    defaults.emplace(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, std::int64_t{levelShowInterstitialResume});
-    defaults.emplace(KEY_SHOW_ADS_BANNER, showAdBanner);
-    defaults.emplace(KEY_SHOW_NO_INTERNET, showNoInternet);
+    defaults.emplace(KEY_SHOW_INTER_AT_LEVEL, std::int64_t{v.levelShowInterstitial});
+    defaults.emplace(KEY_SHOW_POPUP_RATE_US, std::int64_t{v.levelShowPopupRateUs});
+    defaults.emplace(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, std::int64_t{v.levelShowInterstitialResume});
+    defaults.emplace(KEY_SHOW_ADS_BANNER, v.showAdBanner);
+    defaults.emplace(KEY_SHOW_NO_INTERNET, v.showNoInternet);
     defaults.emplace(KEY_LEVEL_TEST_LIST, std::string());
-    defaults.emplace(KEY_SHOW_APP_OPEN, showAppOpen);
+    defaults.emplace(KEY_SHOW_APP_OPEN, v.showAppOpen);
     plat::RemoteConfigService::DefaultInstance().SetDefaults(std::move(defaults));
 }
 
@@ -123,14 +139,16 @@ void RemoteConfig::ParseData() {
         field = service.GetValue(key).BooleanValue();
         MainModel::SetRemoteValue(key, field ? 1 : 0);
     };
-    cacheLevel(KEY_SHOW_INTER_AT_LEVEL, levelShowInterstitial);
-    cacheLevel(KEY_SHOW_POPUP_RATE_US, levelShowPopupRateUs);
-    cacheLevel(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, levelShowInterstitialResume);
-    cacheSwitch(KEY_SHOW_ADS_BANNER, showAdBanner);
-    cacheSwitch(KEY_SHOW_NO_INTERNET, showNoInternet);
-    testLevels = ParseTestLevels(service.GetValue(KEY_LEVEL_TEST_LIST).StringValue(),
-                                 [&](const std::string& key) { return service.GetValue(key).StringValue(); });
-    cacheSwitch(KEY_SHOW_APP_OPEN, showAppOpen);
+    RemoteConfigValues& v = m_values;
+    cacheLevel(KEY_SHOW_INTER_AT_LEVEL, v.levelShowInterstitial);
+    cacheLevel(KEY_SHOW_POPUP_RATE_US, v.levelShowPopupRateUs);
+    cacheLevel(KEY_SHOW_INTER_ON_RESUME_AT_LEVEL, v.levelShowInterstitialResume);
+    cacheSwitch(KEY_SHOW_ADS_BANNER, v.showAdBanner);
+    cacheSwitch(KEY_SHOW_NO_INTERNET, v.showNoInternet);
+    v.testLevels =
+        ParseTestLevels(service.GetValue(KEY_LEVEL_TEST_LIST).StringValue(),
+                        [&](const std::string& key) { return service.GetValue(key).StringValue(); });
+    cacheSwitch(KEY_SHOW_APP_OPEN, v.showAppOpen);
     MainModel::FlushRemoteValues();
     SystemController::LoadConfigSuccess();
 }

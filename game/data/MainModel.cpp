@@ -155,7 +155,7 @@ bool MainModel::IsSkinUnlock(const std::string& skin) {
 }
 
 bool MainModel::CanShowInterstitial() {
-    return GetMapLevel() > RemoteConfig::levelShowInterstitial;
+    return GetMapLevel() > RemoteConfig::Current().levelShowInterstitial;
 }
 
 int MainModel::GetMapLevel() {

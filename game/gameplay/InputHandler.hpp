@@ -18,6 +18,8 @@ public:
 
     eng::Ref<eng::Camera> m_camera;
     bool m_touch = false;
+    /// The press being held began on the UI: none of it is the board's.
+    bool m_uiPress = false;
 
     void Awake() override;
     void Update() override;

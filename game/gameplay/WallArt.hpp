@@ -8,8 +8,21 @@
 #include "engine/render/Shape.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace loo {
+
+/// One plain wall as drawn: an axis-aligned box in world units.
+struct WallBox {
+    eng::Vector2 m_center, m_size;
+};
+
+/// The shapes that draw `boxes` as one joined shape: outlines first, then fills. A box's corner stays
+/// round only where it is a corner of the whole shape; where another wall continues past it (an end
+/// butted against another wall, a wall standing on another) it is square, in the outline and in the
+/// fill, so the edge runs on without a notch.
+std::vector<eng::Shape> JoinedWallShapes(const std::vector<WallBox>& boxes, eng::Color fill,
+                                         eng::Color outline, float outlineWidth, float corner);
 
 class WallArt : public eng::Component {
     LOO_COMPONENT(WallArt, eng::Component)

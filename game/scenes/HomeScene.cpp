@@ -11,7 +11,7 @@ namespace loo {
 
 void HomeScene::Start() {
     const int mapLevel = ConfigLoader::GetMapLevel();
-    if (RemoteConfig::levelShowPopupRateUs < mapLevel)
+    if (RemoteConfig::Current().levelShowPopupRateUs < mapLevel)
         if (InAppReviewManager* review = InAppReviewManager::instance.Get())
             review->Rate();
     if (eng::Text* label = m_textLevel.Get())

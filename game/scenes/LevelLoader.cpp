@@ -37,8 +37,9 @@ void LevelLoader::StartLevel() {
     }
     const GameConfigObject& config = loader->config;
     const std::string name = config.GetLevelString(n);
-    const auto substitute = RemoteConfig::testLevels.find(name);
-    const std::string wanted = substitute != RemoteConfig::testLevels.end() ? substitute->second : name;
+    const auto& testLevels = RemoteConfig::Current().testLevels;
+    const auto substitute = testLevels.find(name);
+    const std::string wanted = substitute != testLevels.end() ? substitute->second : name;
     const eng::GameObject* tmpl = config.GetLevel(wanted);
     if (!tmpl)
         tmpl = config.GetLevel(name);

@@ -11,23 +11,34 @@ namespace loo {
 
 eng::Result<std::unique_ptr<LevelStage>> LevelStage::Create(eng::AssetStore& store) {
     auto stage = std::unique_ptr<LevelStage>(new LevelStage(store));
+    eng::Ref<eng::GameObject> configObject;
+    // a stage that cannot be completed takes down what it placed, at once: the caller reports the error
+    // and may go on (the preview, the next test) in a World with no half stage listening to the hubs
+    auto refuse = [&](eng::Failure why) -> eng::Result<std::unique_ptr<LevelStage>> {
+        for (eng::GameObject* placed : {stage->m_root.Get(), configObject.Get()})
+            if (placed)
+                eng::Destroy(placed);
+        eng::World::Current().FlushDestroys();
+        return why;
+    };
     auto root = store.Instantiate("stage");
     if (!root.Ok())
-        return root.AsFailure();
+        return refuse(root.AsFailure());
     stage->m_root = *root;
     auto config = store.Instantiate("config/game-config");
     if (!config.Ok())
-        return config.AsFailure();
+        return refuse(config.AsFailure());
+    configObject = *config;
     stage->m_config = (*config)->GetComponent<ConfigLoader>();
     if (!stage->m_config)
-        return eng::Fail("config/game-config: the template has no ConfigLoader");
+        return refuse(eng::Fail("config/game-config: the template has no ConfigLoader"));
     // without a camera nothing can be seen, and no touch can be placed in the world
     if (!eng::Camera::Main())
-        return eng::Fail(
-            "stage: the template has no enabled camera (tag one \"MainCamera\") to show and touch the level");
+        return refuse(eng::Fail("stage: the template has no enabled camera (tag one \"MainCamera\") to show "
+                                "and touch the level"));
     eng::Transform* holder = (*root)->GetTransform().Find("level");
     if (!holder)
-        return eng::Fail("stage: the template has no child named \"level\" to hold the level");
+        return refuse(eng::Fail("stage: the template has no child named \"level\" to hold the level"));
     stage->m_levelHolder = &holder->GetGameObject();
     return stage;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// Values with which the publisher tunes advertising and a few behaviours without a release. Readers use
-// the static fields directly. Three stages a run, and readers always see the latest reached, since
-// nothing waits for the network:
-//   1. the built-in defaults below, when the class is first used;
-//   2. the values the previous run cached in the preference store, when the component is created (with
-//      the loading scene, before the start-up sequence);
+// Values with which the publisher tunes advertising and a few behaviours without a release. The one
+// component of the run owns them; readers take them from RemoteConfig::Current(), which gives the
+// built-in defaults while there is no component (a tool that plays levels without the loading scene, a
+// test), so nothing a run or a test set lingers for the next. Three stages a run, and readers always see
+// the latest reached, since nothing waits for the network:
+//   1. the built-in defaults below, when the component is created;
+//   2. the values the previous run cached in the preference store, at once on creation (with the loading
+//      scene, before the start-up sequence);
 //   3. the values of the remote service, once the start-up sequence has asked for them
 //      (SystemController::initRemoteConfigEvent) and the fetch and its activation have finished, in
 //      whatever way: a failed fetch leaves the values the service held active (those an earlier run
@@ -21,7 +23,7 @@
 // The component lives on a scene object that survives scene loads. Frame thread only: the service hands
 // its completions over through the main-thread queue. Its operations are defined above the hubs and the
 // player model (game/appservices/RemoteConfig.cpp), which call them; the class is declared here, below
-// them, because the player model, the screens and the overlays read the fields.
+// them, because the player model, the screens and the overlays read the values.
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"
@@ -32,31 +34,33 @@
 
 namespace loo {
 
+/// The tuned values, each starting at its built-in default.
+struct RemoteConfigValues {
+    bool showAppOpen = false;
+    int levelShowInterstitial = 1;
+    int levelShowPopupRateUs = 10;
+    /// Fetched and cached only; nothing in the game reads it.
+    int levelShowInterstitialResume = 5;
+    bool showAdBanner = true;
+    bool showNoInternet = true;
+    /// Level name → the name of the level that replaces it.
+    std::map<std::string, std::string> testLevels;
+};
+
 class RemoteConfig : public eng::Component {
     LOO_COMPONENT(RemoteConfig, eng::Component)
 public:
     static constexpr const char* KEY_SHOW_APP_OPEN = "SHOW_APP_OPEN";
 
-    static inline bool showAppOpen = false;
-    static inline int levelShowInterstitial = 1;
-    static inline int levelShowPopupRateUs = 10;
-    /// Fetched and cached only; nothing in the game reads it.
-    static inline int levelShowInterstitialResume = 5;
-    static inline bool showAdBanner = true;
-    static inline bool showNoInternet = true;
-    /// Level name → the name of the level that replaces it.
-    static inline std::map<std::string, std::string> testLevels;
+    /// The run's component, from its Awake until it goes; a second one is refused (logged) and owns
+    /// values nobody reads.
+    static inline eng::Ref<RemoteConfig> instance;
 
-    /// Back to the built-in defaults (tests).
-    static void ResetToBuiltInDefaults() {
-        showAppOpen = false;
-        levelShowInterstitial = 1;
-        levelShowPopupRateUs = 10;
-        levelShowInterstitialResume = 5;
-        showAdBanner = true;
-        showNoInternet = true;
-        testLevels.clear();
-    }
+    /// The values in force: the component's, or the built-in defaults while there is none.
+    static const RemoteConfigValues& Current();
+
+    /// This component's values; the stages above write them on the frame thread.
+    RemoteConfigValues m_values;
 
     /// The test table of a LEVEL_TEST_LIST value, each listed key read with `lookup`: blank (or only white
     /// space) lists nothing; otherwise every piece between commas is a key, untrimmed; a key whose value

@@ -1,6 +1,7 @@
 #include "platform/ads/LocalAdsMediation.hpp"
 
 #include "platform/appfacts/AppFacts.hpp"
+#include "platform/ui/PlatformUi.hpp"
 
 #include "engine/core/Log.hpp"
 #include "engine/core/MainThread.hpp"
@@ -11,94 +12,18 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace plat {
 
 namespace {
-
-// The game's colours, so a test advertisement sits in the same world as the screens around it.
-constexpr eng::Color kInk = eng::Color::FromRgb(0x3a2a55);
-constexpr eng::Color kSky = eng::Color::FromRgb(0x8fd3f4);
-constexpr eng::Color kSand = eng::Color::FromRgb(0xfbe3b8);
-constexpr eng::Color kOrange = eng::Color::FromRgb(0xff8a3d);
-constexpr eng::Color kOrangeDark = eng::Color::FromRgb(0xc75a1c);
-constexpr eng::Color kGreen = eng::Color::FromRgb(0x4cc94f);
-constexpr eng::Color kGreenDark = eng::Color::FromRgb(0x2e8f31);
-constexpr eng::Color kYellow = eng::Color::FromRgb(0xffd23f);
-constexpr eng::Color kNight = eng::Color::FromRgb(0x1f1536);
-constexpr eng::Color kWhite = eng::Color::FromRgb(0xffffff);
 
 /// Error codes as a service reports them; only their descriptions reach the log.
 constexpr int kNoFill = 509;
 constexpr int kInjected = 520;
 constexpr int kNotReady = 509;
 constexpr int kShowFailed = 1023;
-
-struct Box {
-    eng::Vector2 m_anchorMin{0.5f, 0.5f};
-    eng::Vector2 m_anchorMax{0.5f, 0.5f};
-    eng::Vector2 m_position{};
-    eng::Vector2 m_size{100, 100};
-    eng::Vector2 m_pivot{0.5f, 0.5f};
-};
-
-eng::GameObject* Child(eng::GameObject& parent, const char* name, const Box& box) {
-    eng::GameObject* go = parent.GetWorld()->CreateGameObject(name, &parent.GetTransform());
-    auto* rect = go->AddComponent<eng::RectTransform>();
-    rect->SetAnchors(box.m_anchorMin, box.m_anchorMax);
-    rect->SetPivot(box.m_pivot);
-    rect->SetAnchoredPosition(box.m_position);
-    rect->SetSizeDelta(box.m_size);
-    return go;
-}
-
-Box Fill(float inset = 0) {
-    return {{0, 0}, {1, 1}, {}, {-2 * inset, -2 * inset}};
-}
-
-eng::UiImage* Panel(eng::GameObject& go, eng::Color color, float radius = 0, bool blocks = false) {
-    auto* image = go.AddComponent<eng::UiImage>();
-    image->SetColor(color);
-    image->SetCornerRadius(radius);
-    image->SetRaycastTarget(blocks);
-    return image;
-}
-
-void Outline(eng::UiImage& image, eng::Color color, float width, eng::Color shadow = eng::Color::Clear()) {
-    image.SetOutlineColor(color);
-    image.SetOutlineWidth(width);
-    image.SetShadowColor(shadow);
-    image.SetShadowOffset({0, -12});
-}
-
-eng::Text* Label(eng::GameObject& go, const TestAdArt& art, std::string text, float size, eng::Color color,
-                 eng::TextAnchor align = eng::TextAnchor::MiddleCenter) {
-    auto* label = go.AddComponent<eng::Text>();
-    label->SetFont(art.m_font);
-    label->SetText(std::move(text));
-    label->SetFontSize(size);
-    label->SetColor(color);
-    label->SetAlignment(align);
-    label->SetWrap(true);
-    label->SetRaycastTarget(false);
-    return label;
-}
-
-void Sprite(eng::GameObject& go, const std::shared_ptr<const eng::VectorSprite>& sprite) {
-    if (!sprite)
-        return;
-    auto* image = go.AddComponent<eng::UiImage>();
-    image->SetSprite(sprite);
-    image->SetPreserveAspect(true);
-    image->SetRaycastTarget(false);
-}
-
-/// The pill that says what this is: a tester must never take one for a real advertisement.
-void TestMark(eng::GameObject& parent, const TestAdArt& art, const Box& box, float fontSize) {
-    eng::GameObject* mark = Child(parent, "mark", box);
-    Outline(*Panel(*mark, kYellow, box.m_size.y * 0.5f), kInk, 5);
-    Label(*Child(*mark, "text", Fill()), art, "Test advertisement", fontSize, kInk);
-}
+constexpr const char* kNothingToShowOn = "nothing to show the advertisement on";
 
 std::string WholeSeconds(double seconds) {
     return std::to_string(static_cast<int>(std::ceil(std::max(0.0, seconds) - 1e-9)));
@@ -172,8 +97,8 @@ void TestAdView::OnDestroy() {
 
 // ---- the service -----------------------------------------------------------------------------------
 
-LocalAdsMediation::LocalAdsMediation(AdsSettings settings, TestAdArt art)
-    : m_settings(settings), m_art(std::move(art)), m_parts(std::make_unique<Parts>()) {
+LocalAdsMediation::LocalAdsMediation(AdsSettings settings)
+    : m_settings(settings), m_parts(std::make_unique<Parts>()) {
     m_banner.m_failuresLeft = m_settings.m_bannerLoadFailures;
     m_interstitial.m_failuresLeft = m_settings.m_interstitialLoadFailures;
     m_rewarded.m_failuresLeft = m_settings.m_rewardedLoadFailures;
@@ -325,7 +250,12 @@ void LocalAdsMediation::HideBanner() {
 }
 
 bool LocalAdsMediation::BannerOnScreen() const {
-    return m_bannerDisplayed && m_banner.m_ready;
+    return m_bannerDisplayed && m_banner.m_ready && m_drawn;
+}
+
+bool LocalAdsMediation::CanShow() {
+    View();
+    return m_drawn;
 }
 
 void LocalAdsMediation::LoadInterstitial() {
@@ -339,6 +269,12 @@ void LocalAdsMediation::LoadInterstitial() {
 }
 
 void LocalAdsMediation::ShowInterstitial(const std::string& placement) {
+    if (!CanShow()) {
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().interstitialLoadFailed.Raise(AdError{kShowFailed, kNothingToShowOn});
+        });
+        return;
+    }
     if (m_showing != Showing::None || !m_interstitial.m_ready) {
         // the service reports a show it cannot make as a failed load
         Hand([](LocalAdsMediation& self) {
@@ -365,6 +301,12 @@ void LocalAdsMediation::ShowInterstitial(const std::string& placement) {
 }
 
 void LocalAdsMediation::ShowRewardedVideo() {
+    if (!CanShow()) {
+        Hand([](LocalAdsMediation& self) {
+            self.Notifications().rewardedVideoShowFailed.Raise(AdError{kShowFailed, kNothingToShowOn});
+        });
+        return;
+    }
     if (m_showing != Showing::None || !m_rewarded.m_ready) {
         Hand([](LocalAdsMediation& self) {
             self.Notifications().rewardedVideoShowFailed.Raise(
@@ -502,112 +444,75 @@ eng::GameObject* LocalAdsMediation::View() {
     eng::World* world = eng::World::CurrentOrNull();
     if (!world)
         return nullptr;
-    eng::GameObject* root = world->CreateGameObject(kViewName);
-    eng::DontDestroyOnLoad(root);
-    auto* canvas = root->AddComponent<eng::Canvas>();
-    canvas->SetSortingOrder(kSortingOrder);
-    root->AddComponent<eng::RectTransform>();
+    *m_parts = {};
+    m_drawn = false;
+    eng::GameObject* root = nullptr;
+    if (PlatformUi::CanDraw()) {
+        eng::Result<eng::GameObject*> made = PlatformUi::Open(kTemplate);
+        eng::Status found = made ? FindParts(**made) : made.AsFailure();
+        if (found) {
+            root = *made;
+            m_drawn = true;
+        } else {
+            // a screen without its close button would hold the player for ever: show none instead
+            eng::Log::Error("test ads: ", found.ErrorText(), "; no advertisement can be shown");
+            if (made)
+                eng::Destroy(*made);
+            *m_parts = {};
+        }
+    }
+    if (!root) {
+        // nothing to draw on (no window, or a broken template): loads and countdowns still run
+        root = world->CreateGameObject(kViewName);
+        eng::DontDestroyOnLoad(root);
+    }
     root->AddComponent<TestAdView>()->m_owner = this;
-    BuildView(*root);
     m_view = root;
     m_lastTick = -1;
     Refresh();
     return root;
 }
 
-void LocalAdsMediation::BuildView(eng::GameObject& root) {
+eng::Status LocalAdsMediation::FindParts(eng::GameObject& root) {
     Parts& p = *m_parts;
-    const TestAdArt& art = m_art;
-    auto hook = [this](eng::GameObject& button) {
-        button.AddComponent<eng::Button>()->Clicked().Add([this] { PressClose(); });
+    std::vector<std::string> missing;
+    auto object = [&](const char* path) -> eng::GameObject* {
+        eng::Transform* t = root.GetTransform().Find(path);
+        if (!t)
+            missing.push_back(std::string(kTemplate) + ": no \"" + path + "\"");
+        return t ? &t->GetGameObject() : nullptr;
     };
-
-    // the banner: a strip of the game's own sand with the product, a line of copy and its button
-    eng::GameObject* banner = Child(root, "banner", {{0, 0}, {1, 0}, {}, {0, kBannerHeight}, {0.5f, 0}});
-    Outline(*Panel(*banner, kSand, 0, true), kInk, 4);
-    eng::GameObject* icon = Child(*banner, "product", {{0, 0.5f}, {0, 0.5f}, {62, 0}, {72, 72}});
-    Sprite(*icon, art.m_product);
-    Sprite(*Child(*icon, "sparkle", Fill(-6)), art.m_sparkle);
-    TestMark(*banner, art, {{0, 1}, {0, 1}, {250, -24}, {250, 36}}, 20);
-    Label(*Child(*banner, "copy", {{0, 0}, {1, 1}, {-50, -20}, {-460, -48}}), art,
-          "Sparkle Rinse: fresh every flush", 34, kInk, eng::TextAnchor::MiddleLeft)
-        ->SetWrap(false);
-    eng::GameObject* install = Child(*banner, "install", {{1, 0.5f}, {1, 0.5f}, {-110, 0}, {170, 64}});
-    Outline(*Panel(*install, kGreen, 32), kWhite, 4, kGreenDark);
-    Label(*Child(*install, "text", Fill()), art, "GET", 34, kWhite);
-    p.m_banner = banner;
-    p.m_bannerRect = banner->GetComponent<eng::RectTransform>();
-
-    // the interstitial: the whole screen, a card with the product, a countdown that turns into the close
-    eng::GameObject* inter = Child(root, "interstitial", Fill());
-    Panel(*inter, kSky, 0, true);
-    eng::GameObject* card = Child(*inter, "card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 1240}});
-    Outline(*Panel(*card, kWhite, 70), kInk, 9, kInk.WithAlpha(0.35f));
-    eng::GameObject* hero = Child(*card, "product", {{0.5f, 1}, {0.5f, 1}, {0, -310}, {420, 420}});
-    Sprite(*hero, art.m_product);
-    Sprite(*Child(*hero, "sparkle", Fill(-60)), art.m_sparkle);
-    eng::Text* headline = Label(*Child(*card, "headline", {{0, 1}, {1, 1}, {0, -610}, {-80, 120}}), art,
-                                "Sparkle Rinse", 92, kOrange);
-    headline->SetWrap(false);
-    headline->SetOutlineColor(kOrangeDark);
-    headline->SetOutlineWidth(5);
-    Label(*Child(*card, "copy", {{0, 1}, {1, 1}, {0, -770}, {-140, 160}}), art,
-          "Bubbles in every flush. Your bathroom, sparkling clean!", 46, kInk);
-    eng::GameObject* cta = Child(*card, "install", {{0.5f, 0}, {0.5f, 0}, {0, 110}, {560, 150}});
-    Outline(*Panel(*cta, kGreen, 75), kWhite, 6, kGreenDark);
-    Label(*Child(*cta, "text", Fill()), art, "INSTALL", 70, kWhite);
-    TestMark(*inter, art, {{0, 1}, {0, 1}, {250, -110}, {420, 80}, {0.5f, 0.5f}}, 34);
-    eng::GameObject* badge = Child(*inter, "countdown", {{1, 1}, {1, 1}, {-110, -110}, {120, 120}});
-    Outline(*Panel(*badge, kInk.WithAlpha(0.85f), 60), kWhite, 5);
-    p.m_interstitialCount = Label(*Child(*badge, "text", Fill()), art, "", 56, kWhite);
-    p.m_interstitialBadge = badge;
-    eng::GameObject* close = Child(*inter, kInterstitialClose, {{1, 1}, {1, 1}, {-110, -110}, {130, 130}});
-    // the game's close cross is white: it sits on the ink of the countdown it replaces
-    Outline(*Panel(*close, kInk, 65, true), kWhite, 7);
-    Sprite(*Child(*close, "icon", Fill(34)), art.m_close);
-    if (!art.m_close)
-        Label(*Child(*close, "text", Fill()), art, "X", 64, kWhite);
-    hook(*close);
-    p.m_interstitialClose = close;
-    p.m_interstitial = inter;
-
-    // the rewarded video: a dark screen with the "film", the countdown under it and a close at any time
-    eng::GameObject* video = Child(root, "rewarded", Fill());
-    Panel(*video, kNight, 0, true);
-    eng::GameObject* film = Child(*video, "film", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 220}, {1000, 760}});
-    Outline(*Panel(*film, kSky, 40), kWhite, 6);
-    eng::GameObject* floor = Child(*film, "floor", {{0, 0}, {1, 0}, {}, {0, 200}, {0.5f, 0}});
-    Panel(*floor, kSand, 40);
-    eng::GameObject* product = Child(*film, "product", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {420, 420}});
-    Sprite(*product, art.m_product);
-    Sprite(*Child(*product, "sparkle", Fill(-50)), art.m_sparkle);
-    p.m_rewardedProduct = &product->GetTransform();
-    eng::Text* title = Label(*Child(*video, "title", {{0, 0.5f}, {1, 0.5f}, {0, -260}, {-120, 120}}), art,
-                             "Sparkle Rinse", 90, kWhite);
-    title->SetOutlineColor(kOrangeDark);
-    title->SetOutlineWidth(4);
-    p.m_rewardedCount = Label(*Child(*video, "countdown", {{0, 0.5f}, {1, 0.5f}, {0, -400}, {-120, 100}}),
-                              art, "", 64, kYellow);
-    eng::GameObject* track = Child(*video, "track", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -510}, {860, 44}});
-    Outline(*Panel(*track, kWhite.WithAlpha(0.2f), 22), kWhite, 4);
-    eng::UiImage* bar = Panel(*Child(*track, "bar", Fill(6)), kYellow, 16);
-    bar->SetImageType(eng::ImageType::Filled);
-    bar->SetFillMethod(eng::FillMethod::Horizontal);
-    bar->SetFillAmount(0);
-    p.m_rewardedBar = bar;
-    p.m_rewardedWarning = Child(*video, "warning", {{0, 0.5f}, {1, 0.5f}, {0, -600}, {-160, 70}});
-    Label(*p.m_rewardedWarning, art, "Skip now and the reward is lost", 40, kWhite.WithAlpha(0.7f));
-    eng::GameObject* earned = Child(*video, "earned", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -700}, {720, 150}});
-    Outline(*Panel(*earned, kGreen, 75), kWhite, 6, kGreenDark);
-    Sprite(*Child(*earned, "gift", {{0, 0.5f}, {0, 0.5f}, {90, 0}, {110, 110}}), art.m_gift);
-    Label(*Child(*earned, "text", {{0, 0}, {1, 1}, {60, 0}, {-140, 0}}), art, "Reward earned!", 60, kWhite);
-    p.m_rewardedEarned = earned;
-    TestMark(*video, art, {{0, 1}, {0, 1}, {250, -110}, {420, 80}, {0.5f, 0.5f}}, 34);
-    eng::GameObject* skip = Child(*video, kRewardedClose, {{1, 1}, {1, 1}, {-150, -110}, {220, 110}});
-    Outline(*Panel(*skip, kWhite.WithAlpha(0.15f), 55, true), kWhite, 5);
-    p.m_rewardedCloseLabel = Label(*Child(*skip, "text", Fill()), art, "", 44, kWhite);
-    hook(*skip);
-    p.m_rewarded = video;
+    auto text = [&](const char* path) -> eng::Text* {
+        eng::Text* found = PlatformUi::TextAt(root, path);
+        if (!found)
+            missing.push_back(std::string(kTemplate) + ": no text at \"" + path + "\"");
+        return found;
+    };
+    p.m_banner = object("banner");
+    if (eng::GameObject* banner = p.m_banner.Get())
+        p.m_bannerRect = banner->GetComponent<eng::RectTransform>();
+    p.m_interstitial = object("interstitial");
+    p.m_interstitialBadge = object("interstitial/countdown");
+    p.m_interstitialCount = text("interstitial/countdown/text");
+    p.m_interstitialClose = object("interstitial/TestAdClose");
+    p.m_rewarded = object("rewarded");
+    p.m_rewardedCount = text("rewarded/countdown");
+    p.m_rewardedBar = PlatformUi::ImageAt(root, "rewarded/track/bar");
+    if (!p.m_rewardedBar)
+        missing.push_back(std::string(kTemplate) + ": no image at \"rewarded/track/bar\"");
+    p.m_rewardedEarned = object("rewarded/earned");
+    p.m_rewardedWarning = object("rewarded/warning");
+    p.m_rewardedCloseLabel = text("rewarded/TestVideoClose/text");
+    if (eng::GameObject* product = object("rewarded/film/product"))
+        p.m_rewardedProduct = &product->GetTransform();
+    if (!p.m_bannerRect && p.m_banner)
+        missing.push_back(std::string(kTemplate) + ": the banner has no RectTransform");
+    for (const char* close : {"interstitial/TestAdClose", "rewarded/TestVideoClose"})
+        if (eng::Status hooked = PlatformUi::OnClick(root, close, [this] { PressClose(); }); !hooked)
+            missing.push_back(hooked.ErrorText());
+    if (!missing.empty())
+        return eng::Fail(std::move(missing));
+    return eng::Success();
 }
 
 void LocalAdsMediation::Refresh() {

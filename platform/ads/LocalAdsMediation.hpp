@@ -20,8 +20,11 @@
 // - Pausing the application holds the countdowns.
 //
 // Every notification is raised on the frame thread at the start of a frame, never inside the call that
-// caused it. The drawing lives on an object of its own ("TestAds") that survives scene loads in the World
-// current when the service is used; it is made again if that World was cleared.
+// caused it. The drawing is a copy of the template content/platform/test-ads, drawn like the other
+// platform screens (PlatformUi), on an object of its own ("TestAds") that survives scene loads in the
+// World current when the service is used; it is made again if that World was cleared. With nothing to
+// draw on (no window, or a template that lacks a part), loads and countdowns still run but every show is
+// reported as failed, since an advertisement nobody can see could never be closed.
 
 #include "platform/ads/AdsMediation.hpp"
 #include "platform/settings/TesterSettings.hpp"
@@ -37,23 +40,7 @@
 #include <random>
 #include <thread>
 
-namespace eng {
-class Font;
-struct VectorSprite;
-} // namespace eng
-
 namespace plat {
-
-/// What the test advertisements are drawn with. Any part may be missing (headless tests, a tool without
-/// the game's content): what it would draw is left out.
-struct TestAdArt {
-    std::shared_ptr<const eng::Font> m_font;
-    std::shared_ptr<const eng::VectorSprite> m_close;
-    std::shared_ptr<const eng::VectorSprite> m_product;
-    /// Drawn over the product, so it shines.
-    std::shared_ptr<const eng::VectorSprite> m_sparkle;
-    std::shared_ptr<const eng::VectorSprite> m_gift;
-};
 
 class LocalAdsMediation;
 
@@ -73,6 +60,7 @@ private:
 class LocalAdsMediation final : public AdsMediation {
 public:
     static constexpr const char* kViewName = "TestAds";
+    static constexpr const char* kTemplate = "platform/test-ads";
     static constexpr const char* kInterstitialClose = "TestAdClose";
     static constexpr const char* kRewardedClose = "TestVideoClose";
     static constexpr const char* kNetwork = "local-test";
@@ -87,7 +75,7 @@ public:
 
     enum class Showing { None, Interstitial, Rewarded };
 
-    explicit LocalAdsMediation(AdsSettings settings, TestAdArt art = {});
+    explicit LocalAdsMediation(AdsSettings settings);
     ~LocalAdsMediation() override;
     LocalAdsMediation(const LocalAdsMediation&) = delete;
     LocalAdsMediation& operator=(const LocalAdsMediation&) = delete;
@@ -168,11 +156,15 @@ private:
     void ScheduleRewardedRetry(double now);
 
     eng::GameObject* View();
-    void BuildView(eng::GameObject& root);
+    /// The parts Refresh changes, and the close buttons' handlers; an error for each part missing.
+    eng::Status FindParts(eng::GameObject& root);
+    /// Whether an advertisement can be seen (and closed) at all.
+    bool CanShow();
     void Refresh();
 
     AdsSettings m_settings;
-    TestAdArt m_art;
+    /// The view is the template's copy, with every part Refresh needs.
+    bool m_drawn = false;
     bool m_started = false;
     bool m_paused = false;
     bool m_wantsRewarded = false;

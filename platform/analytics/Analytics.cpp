@@ -106,6 +106,11 @@ void LocalAttribution::Start() {
     eng::Log::Info("attribution started for ", m_appId, m_host.empty() ? "" : " at ", m_host);
     auto pending = std::move(m_pending);
     m_pending.clear();
+    if (m_dropped > 0)
+        eng::Log::Warning("attribution: ", m_dropped,
+                          " events tracked before the start were dropped (at most ", kMaxPendingEvents,
+                          " wait for it)");
+    m_dropped = 0;
     for (auto& [name, values] : pending)
         Send(name, values);
     if (m_listener) {
@@ -121,7 +126,10 @@ void LocalAttribution::Start() {
 
 void LocalAttribution::TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) {
     if (!m_started) {
-        m_pending.emplace_back(name, values);
+        if (m_pending.size() < kMaxPendingEvents)
+            m_pending.emplace_back(name, values);
+        else
+            ++m_dropped;
         return;
     }
     Send(name, values);

@@ -95,7 +95,9 @@ private:
     std::int64_t m_sequence = 0;
 };
 
-/// Sends each event as a JSON line to `file` once started. When a listener is registered, the start
+/// Sends each event as a JSON line to `file` once started; until then events wait, at most
+/// kMaxPendingEvents of them (the earliest: the later ones are dropped and counted in a warning). When a
+/// listener is registered, the start
 /// reports conversion data from a worker thread, as the real service does after its first exchange: an
 /// organic install, first launch when no attribution file existed before this start.
 class LocalAttribution final : public IAttributionService {
@@ -122,7 +124,14 @@ private:
     AttributionListener m_listener;
     std::thread m_worker;
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> m_pending;
+    std::size_t m_dropped = 0;
     std::int64_t m_sequence = 0;
+
+public:
+    /// A service that never starts (no key in this build) must not hold a whole session's events: a
+    /// start normally comes within the first few events of a run, so this bound only ever cuts a queue
+    /// that would otherwise grow with every level played.
+    static constexpr std::size_t kMaxPendingEvents = 256;
 };
 
 /// Keeps every event in memory (tests).

@@ -39,6 +39,9 @@ TEST_F(ToolHardening, BadOptionValuesAndInputsEndWithTheirLimitAndExitCode) {
     const std::string png = (m_dir / "shot.png").string();
     const std::string fifo = (m_dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // sparse, so it costs no disk: a wrong path to something big must not be read whole
+    const std::string huge = Write("huge.txt", "wait 1\n").string();
+    std::filesystem::resize_file(huge, (16u << 20) + 1);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -75,7 +78,21 @@ TEST_F(ToolHardening, BadOptionValuesAndInputsEndWithTheirLimitAndExitCode) {
         {{"play", "0", "--script", m_dir.string()}, 1, "is not a regular file"},
         {{"play", "0", "--script", fifo}, 1, "is not a regular file"},
         {{"shot", "0", "--out", png, "--script", m_dir.string()}, 1, "is not a regular file"},
+        {{"play", "0", "--script", huge}, 1, "is larger than 16777216 bytes"},
+        {{"game", "--script", m_dir.string()}, 2, "is not a regular file"},
+        {{"game", "--script", fifo}, 2, "is not a regular file"},
+        {{"game", "--script", huge}, 2, "is larger than 16777216 bytes"},
         {{"preview", "abc"}, 2, "LEVEL takes a level number from 0 to"},
+        {{"soak", "--runs", "0"}, 2, "--runs takes a whole number from 1 to 100000000, got \"0\""},
+        {{"soak", "--runs", "+5"}, 2, "--runs takes a whole number from 1 to 100000000, got \"+5\""},
+        // 2^53 + 1: the run seeds count up from the seed and must stay exact in a double
+        {{"soak", "--seed", "9007199254740993"},
+         2,
+         "--seed takes a whole number from 0 to 9007199254740992, got \"9007199254740993\""},
+        {{"soak", "--seed", "99999999999999999999"},
+         2,
+         "--seed takes a whole number from 0 to 9007199254740992"},
+        {{"soak", "--seed", "-1"}, 2, "--seed takes a whole number from 0 to 9007199254740992, got \"-1\""},
         {{"play", "0", "--script", Write("long.txt", "wait 3e9\n").string()},
          1,
          "long.txt:1: \"wait\" takes one whole number of frames from 0 to 36000"},

@@ -51,4 +51,24 @@ TEST_F(ToolStore, AWonLevelKeepsEveryStoredValueAndAddsItsPoints) {
     EXPECT_EQ(store.GetInt("rate-us"), 1);
 }
 
+TEST_F(ToolStore, ADataFolderThatDoesNotExistYetIsMadeAndTheWinIsSavedInIt) {
+    const std::filesystem::path data = m_dir / "new" / "data";
+    const auto script = Write("win.txt", "wait 2\ntrace 12 0 -5 0 5\nrun 10\n");
+    const test::ToolRun run = test::RunTool({"--data-dir", data.string(), "play", "0", "--script", script});
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_err;
+    EXPECT_EQ(run.m_err.find("could not be saved"), std::string::npos) << run.m_err;
+
+    auto reopened = PrefStore::Open(data);
+    ASSERT_TRUE(reopened.LoadStatus().Ok()) << reopened.LoadStatus().ErrorText();
+    EXPECT_GT(static_cast<const PrefStore&>(reopened).GetInt("player-point"), 0);
+}
+
+TEST_F(ToolStore, ADataFolderThatCannotBeMadeIsRefusedBeforeAnythingRuns) {
+    // a file stands where the folder would go
+    const std::filesystem::path file = Write("taken", "not a folder");
+    const test::ToolRun run = test::RunTool({"--data-dir", (file / "data").string(), "play", "0"});
+    EXPECT_NE(run.m_exitCode, 0);
+    EXPECT_NE(run.m_err.find("cannot create the data folder"), std::string::npos) << run.m_err;
+}
+
 } // namespace

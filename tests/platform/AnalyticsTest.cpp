@@ -80,6 +80,27 @@ TEST(LocalAttribution, KeepsEventsUntilStartedAndRefusesToStartWithoutAKey) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(LocalAttribution, KeepsOnlyTheEarliestEventsWhileItWaitsForAStartThatMayNeverCome) {
+    // a build without a key never starts: a whole session of levels must not pile up in memory
+    auto dir = FreshDir();
+    test::LogCapture log;
+    plat::LocalAttribution attribution(dir / "attribution.jsonl");
+    const std::size_t tracked = plat::LocalAttribution::kMaxPendingEvents + 44;
+    for (std::size_t i = 0; i < tracked; ++i)
+        attribution.TrackEvent("LEVEL_START", {{"game_level", std::to_string(i)}});
+    attribution.Init("key", "com.looline.game", {});
+    attribution.Start();
+    attribution.TrackEvent("FAIL_LEVEL", {});
+    auto lines = ReadLines(dir / "attribution.jsonl");
+    ASSERT_EQ(lines.size(), plat::LocalAttribution::kMaxPendingEvents + 1);
+    EXPECT_EQ(lines.front()["values"]["game_level"], "0");
+    EXPECT_EQ(lines[plat::LocalAttribution::kMaxPendingEvents - 1]["values"]["game_level"],
+              std::to_string(plat::LocalAttribution::kMaxPendingEvents - 1));
+    EXPECT_EQ(lines.back()["event"], "FAIL_LEVEL") << "a started service sends at once, whatever was dropped";
+    EXPECT_TRUE(log.Contains("44 events tracked before the start were dropped"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(LocalAttribution, ConversionDataReachesTheListenerOnlyThroughTheHandOverQueue) {
     auto dir = FreshDir();
     eng::MainThreadQueue::Clear();

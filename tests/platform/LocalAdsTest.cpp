@@ -3,10 +3,14 @@
 // rewarded notifications, and the testers' "ads" section.
 
 #include "platform/ads/LocalAdsMediation.hpp"
+#include "platform/ui/PlatformUi.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
+#include "engine/assets/Assets.hpp"
+#include "engine/assets/LayeredFileSource.hpp"
 #include "engine/core/MainThread.hpp"
 #include "engine/core/World.hpp"
+#include "engine/render/SpriteAsset.hpp"
 #include "engine/ui/Ui.hpp"
 
 #include <gtest/gtest.h>
@@ -29,12 +33,26 @@ AdsSettings Quick() {
     return settings;
 }
 
+/// The shipped content (the generated font included), where the service's screens come from.
+std::shared_ptr<const eng::IFileSource> ShippedContent() {
+    return std::make_shared<eng::LayeredFileSource>(std::vector<std::shared_ptr<const eng::IFileSource>>{
+        std::make_shared<eng::DirectoryFileSource>(LOO_CONTENT_DIR),
+        std::make_shared<eng::DirectoryFileSource>(LOO_GENERATED_CONTENT_DIR)});
+}
+
 class LocalAds : public ::testing::Test {
 protected:
-    void SetUp() override { eng::RegisterUiTypes(); }
+    void SetUp() override {
+        eng::RegisterUiTypes();
+        eng::RegisterUiAssets();
+        eng::RegisterRenderAssets();
+        m_store = std::make_unique<eng::AssetStore>(ShippedContent());
+        plat::PlatformUi::SetStore(m_store.get());
+    }
     void TearDown() override {
         m_ads.reset();
         eng::MainThreadQueue::Clear();
+        plat::PlatformUi::SetStore(nullptr);
     }
 
     /// A started service whose every notification is written to m_heard, with the thread it came on.
@@ -95,6 +113,7 @@ protected:
     }
 
     eng::HeadlessApp m_app;
+    std::unique_ptr<eng::AssetStore> m_store;
     std::unique_ptr<LocalAdsMediation> m_ads;
     std::vector<std::string> m_heard;
     std::vector<plat::AdImpression> m_impressions;
@@ -264,6 +283,40 @@ TEST_F(LocalAds, AHandOverThatOutlivesTheServiceDoesNothing) {
     m_ads.reset();
     Frames(3);
     EXPECT_EQ(Find(LocalAdsMediation::kViewName), nullptr) << "its drawing goes with it";
+}
+
+TEST_F(LocalAds, WithNothingToShowOnLoadsStillRunButEveryShowIsReportedAsFailed) {
+    // no window, and a template that lost the video's close button: an advertisement on screen that
+    // nobody could close would hold the game for ever
+    auto broken = std::make_shared<eng::MemoryFileSource>("content");
+    ASSERT_TRUE(
+        broken->Add("platform/test-ads.json", R"({"name": "TestAds", "children": [{"name": "banner"}]})"));
+    const std::unique_ptr<eng::AssetStore> brokenStore =
+        std::make_unique<eng::AssetStore>(std::make_shared<eng::LayeredFileSource>(
+            std::vector<std::shared_ptr<const eng::IFileSource>>{broken, ShippedContent()}));
+    for (eng::AssetStore* store : {static_cast<eng::AssetStore*>(nullptr), brokenStore.get()}) {
+        SCOPED_TRACE(store ? "a broken template" : "no window");
+        plat::PlatformUi::SetStore(store);
+        LocalAdsMediation& ads = Start(Quick());
+        ads.LoadInterstitial();
+        ads.LoadBanner(plat::BannerSize::Standard, plat::BannerPosition::Bottom);
+        Seconds(0.6);
+        EXPECT_TRUE(ads.IsInterstitialReady()) << "loads still run";
+        EXPECT_TRUE(ads.IsRewardedVideoAvailable());
+        Take();
+        ads.DisplayBanner();
+        ads.ShowInterstitial("NEXT");
+        ads.ShowRewardedVideo();
+        Frames(1);
+        EXPECT_EQ(Take(),
+                  (std::vector<std::string>{"interstitial failed: nothing to show the advertisement on",
+                                            "video failed: nothing to show the advertisement on"}));
+        EXPECT_EQ(ads.NowShowing(), LocalAdsMediation::Showing::None);
+        EXPECT_FALSE(ads.BannerOnScreen()) << "no banner impression for a banner nobody sees";
+        EXPECT_TRUE(m_impressions.empty());
+        m_ads.reset();
+        Frames(1);
+    }
 }
 
 TEST(LocalAdsSettings, TheAdsSectionIsReadWithEveryFaultNamed) {

@@ -1,7 +1,7 @@
 #pragma once
 // A clean game state per test: a fresh preference store in a temporary directory with the player data
-// loaded from it (all defaults), empty hubs, remote values at their built-in defaults, in-memory
-// analytics, and the desktop platform again afterwards.
+// loaded from it (all defaults), empty hubs, in-memory analytics, and the desktop platform again
+// afterwards. The remote values need no reset: they go with the World's RemoteConfig component.
 
 #include "game/core/GameController.hpp"
 #include "game/core/MainController.hpp"
@@ -9,6 +9,7 @@
 #include "game/data/MainModel.hpp"
 #include "game/services/RemoteConfig.hpp"
 
+#include "engine/core/World.hpp"
 #include "engine/prefs/Prefs.hpp"
 #include "platform/analytics/Analytics.hpp"
 #include "platform/appfacts/AppFacts.hpp"
@@ -19,6 +20,15 @@
 #include <random>
 
 namespace test {
+
+/// The remote configuration's values for a test to tune: those of the run's component, made in the
+/// current World when there is none. The component reads the player's store on creation, so the store
+/// must be open.
+inline loo::RemoteConfigValues& RemoteValues() {
+    if (!loo::RemoteConfig::instance)
+        eng::World::Current().CreateGameObject("remote config")->AddComponent<loo::RemoteConfig>();
+    return loo::RemoteConfig::instance->m_values;
+}
 
 class GameState : public ::testing::Test {
 protected:
@@ -35,7 +45,6 @@ protected:
         // as every program does before its first level, so that what a test wins is saved
         if (m_loadPlayerData)
             loo::MainModel::Load();
-        loo::RemoteConfig::ResetToBuiltInDefaults();
         loo::ConfigLoader::instance.Reset();
         auto analytics = std::make_unique<plat::RecordingAnalytics>();
         auto attribution = std::make_unique<plat::RecordingAttribution>();

@@ -138,7 +138,7 @@ void MessageUI::OnNotice(std::string message) {
 // ---- no internet --------------------------------------------------------------------------------------
 
 void InternetUI::Update() {
-    if (!RemoteConfig::showNoInternet)
+    if (!RemoteConfig::Current().showNoInternet)
         return;
     // During a fade the check is off: the fade runs on game time and must finish. But the panel may have
     // stopped the time in the frames between a screen's covering fade and the next one's uncovering fade;

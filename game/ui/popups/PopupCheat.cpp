@@ -48,6 +48,12 @@ void PopupCheat::RemoveAdsOnclick() {
     CloseOnlick();
 }
 
+void PopupCheat::SkinShopOnclick() {
+    // the panel goes first: the shop opens as a player would see it, with nothing of the panel over it
+    CloseOnlick();
+    MainController::OpenPopup(PopupType::Skins, true);
+}
+
 void PopupCheat::CloseOnlick() {
     GetGameObject().SetActive(false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The hidden developer panel: stores a highest completed level (its magnitude: -12 stores 12) and goes
-// home, or removes advertisements. Both fields must hold a 32-bit decimal integer (the world number is
-// checked and not used); otherwise nothing happens. The popup manager's hidden sequence shows the panel;
-// it hides itself.
+// home, or removes advertisements, or opens the skin shop (no screen of the game offers it to players;
+// testers reach it here). Both fields must hold a 32-bit decimal integer (the world number is checked
+// and not used); otherwise nothing happens. The popup manager's hidden sequence shows the panel; it hides
+// itself.
 
 #include "engine/core/GameObject.hpp"
 #include "engine/ui/InputField.hpp"
@@ -20,6 +21,7 @@ public:
 
     void OkOnclick();
     void RemoveAdsOnclick();
+    void SkinShopOnclick();
     void CloseOnlick();
 
     /// A 32-bit signed decimal integer with optional sign and surrounding blanks, or nothing.
@@ -30,6 +32,7 @@ public:
             .Field("m_inputWorld", &PopupCheat::m_inputWorld)
             .Message("OkOnclick", &PopupCheat::OkOnclick)
             .Message("RemoveAdsOnclick", &PopupCheat::RemoveAdsOnclick)
+            .Message("SkinShopOnclick", &PopupCheat::SkinShopOnclick)
             .Message("CloseOnlick", &PopupCheat::CloseOnlick);
     }
 };

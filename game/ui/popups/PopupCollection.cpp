@@ -9,6 +9,9 @@
 #include "engine/core/Log.hpp"
 #include "engine/skeleton/SkeletonGraphic.hpp"
 #include "engine/ui/Selectable.hpp"
+#include "engine/ui/Text.hpp"
+
+#include <algorithm>
 
 namespace loo {
 
@@ -70,19 +73,23 @@ void PopupCollection::InitBossItem(eng::GameObject& item, const std::string& ski
     if (eng::GameObject* icon = popup::ItemChild(item, "icon"))
         if (auto* skeleton = icon->GetComponent<eng::SkeletonGraphic>())
             popup::ShowBossIcon(*skeleton, skin, unlock);
+    if (eng::GameObject* points = popup::ItemChild(item, "points")) {
+        // a silhouette alone does not say how far away its boss is: the player's points of those needed
+        const std::vector<SkinPoint>& thresholds = popup::Config().progressSkin;
+        const auto entry = std::find_if(thresholds.begin(), thresholds.end(),
+                                        [&](const SkinPoint& e) { return e.skin == skin; });
+        points->SetActive(!unlock && entry != thresholds.end());
+        if (entry != thresholds.end())
+            if (eng::Transform* label = points->GetTransform().Find("label"))
+                if (auto* text = label->GetGameObject().GetComponent<eng::Text>())
+                    text->SetText(std::to_string(std::min(MainModel::currentPoint, entry->point)) + " / " +
+                                  std::to_string(entry->point));
+    }
 }
 
 void PopupCollection::OnUnlockBoss(std::string skin) {
-    eng::Transform* content = Content();
-    if (!content)
-        return;
-    for (int i = 0; i < content->GetChildCount(); ++i) {
-        eng::GameObject& child = content->GetChild(i)->GetGameObject();
-        if (child.GetName() == skin && !child.IsPendingDestroy()) {
-            InitBossItem(child, skin, true);
-            return;
-        }
-    }
+    if (eng::GameObject* item = popup::FindBossItem(Content(), skin))
+        InitBossItem(*item, skin, true);
 }
 
 void PopupCollection::ItemOnclick(eng::GameObject* item) {

@@ -1,10 +1,11 @@
 #pragma once
 // Every boss skin in a vertical list: claimed ones in colour (a tap shows the boss), reached but unclaimed
 // ones in colour with a get button (claimed for a rewarded video), and the ones below their threshold as
-// black, frozen silhouettes.
+// black, frozen silhouettes that say how many points they need, beside the player's own.
 //
-// Item template: a root with a Button and three direct children "lock", "button-get" (with a Button) and
-// "icon" (a SkeletonGraphic). Copies are named after their skin. The clicks are bound here.
+// Item template: a root with a Button and four direct children "lock", "button-get" (with a Button),
+// "icon" (a SkeletonGraphic) and "points" (with a Text child "label"). Copies are named after their skin.
+// The clicks are bound here.
 
 #include "engine/core/Event.hpp"
 #include "engine/core/GameObject.hpp"

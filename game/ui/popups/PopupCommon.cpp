@@ -95,6 +95,17 @@ eng::GameObject* ItemChild(eng::GameObject& item, const char* name) {
     return nullptr;
 }
 
+eng::GameObject* FindBossItem(eng::Transform* content, const std::string& skin) {
+    if (!content)
+        return nullptr;
+    for (int i = 0; i < content->GetChildCount(); ++i) {
+        eng::GameObject& child = content->GetChild(i)->GetGameObject();
+        if (child.GetName() == skin && !child.IsPendingDestroy())
+            return &child;
+    }
+    return nullptr;
+}
+
 void ShowBossIcon(eng::SkeletonGraphic& icon, const std::string& skin, bool unlock) {
     const float c = unlock ? 1.0f : 0.0f;
     if (icon.HasSkeleton())

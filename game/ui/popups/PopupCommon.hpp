@@ -31,6 +31,10 @@ bool InCollection(const std::string& skin);
 /// The direct child of `item` with that name, or nullptr (logged with the item's name).
 eng::GameObject* ItemChild(eng::GameObject& item, const char* name);
 
+/// The item of `skin` in a boss list filled by FillBossList, or nullptr (no list, or not there). An item
+/// the last refill is taking down is skipped: dressing it would change nothing the player sees.
+eng::GameObject* FindBossItem(eng::Transform* content, const std::string& skin);
+
 /// Fills a boss list the way the win and collection popups show it: empties `content()`, then puts one copy
 /// of `itemTemplate` under it for each boss of the catalogue, in order, one a frame. `wire(copy)` runs as
 /// each copy is made and `dress(copy, skin, unlock)` a frame later, once its layout has run. The bosses

@@ -122,16 +122,8 @@ void PopupWin::InitBossItem(eng::GameObject& item, const std::string& skin, bool
 }
 
 void PopupWin::OnUnlockBoss(std::string skin) {
-    eng::Transform* content = Content();
-    if (!content)
-        return;
-    for (int i = 0; i < content->GetChildCount(); ++i) {
-        eng::GameObject& child = content->GetChild(i)->GetGameObject();
-        if (child.GetName() == skin && !child.IsPendingDestroy()) {
-            InitBossItem(child, skin, true);
-            return;
-        }
-    }
+    if (eng::GameObject* item = popup::FindBossItem(Content(), skin))
+        InitBossItem(*item, skin, true);
 }
 
 void PopupWin::BossItemOnclick(eng::GameObject* item) {

@@ -1,4 +1,5 @@
 #include "tests/engine/render/RenderTestSupport.hpp"
+#include "tests/engine/render/SoftwareSurface.hpp"
 
 #include <cstdlib>
 
@@ -8,26 +9,9 @@ using namespace eng;
 using test::kBackground;
 using test::kBackground8;
 using test::kRed8;
+using test::MakeSurface;
 using test::Near;
-
-std::unique_ptr<SoftwareRenderer> MakeSurface(PixelSize size = {100, 100}) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto surface = SoftwareRenderer::Create(size);
-    EXPECT_TRUE(surface) << surface.ErrorText();
-    return surface ? surface.TakeValue() : nullptr;
-}
-
-/// Two triangles covering the rectangle, hard edges.
-Mesh RectMesh(Rect r, Color color) {
-    Mesh mesh;
-    Tessellator t(mesh);
-    t.SetAntiAlias(false);
-    t.FillConvexPolygon(
-        std::vector<Vector2>{
-            {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}},
-        color);
-    return mesh;
-}
+using test::RectMesh;
 
 TEST(SoftwareRenderer, WorksWithoutADisplayAndClearsToTheBackground) {
     auto surface = MakeSurface({64, 32});

@@ -208,7 +208,7 @@ TEST_F(Ads, AFailedBannerRetriesEveryHalfSecondWhileBannersAreOn) {
     EXPECT_EQ(sdk->m_bannerLoads, 1);
     Sdk().bannerLoaded.Raise();
     EXPECT_EQ(sdk->m_bannerShows, 1);
-    loo::RemoteConfig::showAdBanner = false;
+    RemoteValues().showAdBanner = false;
     loo::SystemController::LoadConfigSuccess();
     EXPECT_EQ(sdk->m_bannerHides, 1);
     ads->HideBanner();

@@ -157,7 +157,7 @@ TEST_F(AppOpen, TheThreeTiersAreTriedInOrderAndTheNextLoadStartsAtTheFirstAgain)
         SCOPED_TRACE(c.m_name);
         TearDown();
         SetUp();
-        loo::RemoteConfig::showAppOpen = true;
+        RemoteValues().showAppOpen = true;
         manager->configOpenApp = false;
         ads->m_fills = c.m_fills;
         LogCapture log(eng::LogLevel::Info);
@@ -185,7 +185,7 @@ TEST_F(AppOpen, TheThreeTiersAreTriedInOrderAndTheNextLoadStartsAtTheFirstAgain)
 }
 
 TEST_F(AppOpen, TheFirstAdIsShownAsSoonAsItLoadsAndOnlyThatOnce) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     ads->m_fills = {true, true};
     Start();
     EXPECT_EQ(consent->m_underAge, std::vector<bool>{false});
@@ -215,7 +215,7 @@ TEST_F(AppOpen, TheFirstAdIsShownAsSoonAsItLoadsAndOnlyThatOnce) {
 }
 
 TEST_F(AppOpen, AShowThatFailsDropsTheAdAndLoadsAgain) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     ads->m_fills = {true, true};
     Start();
     ASSERT_TRUE(Shown());
@@ -237,7 +237,7 @@ TEST_F(AppOpen, AnAdIsGoodForFourHoursAfterItLoaded) {
         SCOPED_TRACE(c.m_minutesLater);
         TearDown();
         SetUp();
-        loo::RemoteConfig::showAppOpen = true;
+        RemoteValues().showAppOpen = true;
         manager->configOpenApp = false;
         ads->m_fills = {true};
         Start();
@@ -252,7 +252,7 @@ TEST_F(AppOpen, AnAdIsGoodForFourHoursAfterItLoaded) {
 }
 
 TEST_F(AppOpen, WithAppOpenAdsSwitchedOffTheServiceIsNotStartedAndEveryReturnAsksAgain) {
-    loo::RemoteConfig::showAppOpen = false;
+    RemoteValues().showAppOpen = false;
     Start();
     EXPECT_EQ(consent->m_forms, 1) << "the consent form is asked for all the same";
     EXPECT_EQ(ads->m_initializes, 0);
@@ -265,7 +265,7 @@ TEST_F(AppOpen, WithAppOpenAdsSwitchedOffTheServiceIsNotStartedAndEveryReturnAsk
     EXPECT_EQ(ads->m_initializes, 0);
 
     // a fetch during the run switched it on: the next return starts the service, whose first ad waits
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     ads->m_fills = {true};
     Resume();
     EXPECT_EQ(ads->m_initializes, 1);
@@ -276,7 +276,7 @@ TEST_F(AppOpen, WithAppOpenAdsSwitchedOffTheServiceIsNotStartedAndEveryReturnAsk
 }
 
 TEST_F(AppOpen, TheConsentStepStopsAtAnErrorAndTriesAgainOnTheNextReturn) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     struct Case {
         const char* m_update;
         const char* m_form;
@@ -287,7 +287,7 @@ TEST_F(AppOpen, TheConsentStepStopsAtAnErrorAndTriesAgainOnTheNextReturn) {
         SCOPED_TRACE(c.m_line);
         TearDown();
         SetUp();
-        loo::RemoteConfig::showAppOpen = true;
+        RemoteValues().showAppOpen = true;
         consent->m_updateError = c.m_update;
         consent->m_formError = c.m_form;
         LogCapture log(eng::LogLevel::Info);
@@ -307,7 +307,7 @@ TEST_F(AppOpen, TheConsentStepStopsAtAnErrorAndTriesAgainOnTheNextReturn) {
 }
 
 TEST_F(AppOpen, WhenAdsMayNotBeRequestedTheMediationStartsAndNoAppOpenAdIsLoaded) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     consent->m_canRequestAds = false;
     Start();
     EXPECT_EQ(initAds, 1);
@@ -317,7 +317,7 @@ TEST_F(AppOpen, WhenAdsMayNotBeRequestedTheMediationStartsAndNoAppOpenAdIsLoaded
 }
 
 TEST_F(AppOpen, ASecondConsentStepWhileTheFirstWaitsStartsNothingTwice) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     ads->m_fills = {true};
     loo::SystemController::InitAppOpen();
     Resume(); // before the first consent step has answered
@@ -328,7 +328,7 @@ TEST_F(AppOpen, ASecondConsentStepWhileTheFirstWaitsStartsNothingTwice) {
 }
 
 TEST_F(AppOpen, AnAnswerThatArrivesAfterTheComponentIsGoneDoesNothing) {
-    loo::RemoteConfig::showAppOpen = true;
+    RemoteValues().showAppOpen = true;
     ads->m_fills = {true};
     loo::SystemController::InitAppOpen();
     eng::Destroy(&manager->GetGameObject());

@@ -37,7 +37,6 @@ protected:
         assets = std::make_unique<eng::AssetStore>(
             loo::OpenContent(loo::DefaultContentDir(), loo::DefaultGeneratedDir()));
         plat::PlatformUi::SetStore(assets.get());
-        loo::RemoteConfig::showAppOpen = true;
         initAds = 0;
         loo::SystemController::initAdsEvent.Add([this] { ++initAds; });
     }
@@ -59,6 +58,7 @@ protected:
         this->consent = local.get();
         plat::AppOpenServices::SetConsent(std::move(local));
         app = std::make_unique<eng::HeadlessApp>();
+        RemoteValues().showAppOpen = true;
         manager = app->GetWorld().CreateGameObject("app open")->AddComponent<loo::AppOpenAdManager>();
         loo::SystemController::InitAppOpen();
     }

@@ -132,13 +132,14 @@ TEST_F(PlayerData, ListsSplitAtEveryCommaAndKeepEmptyNames) {
 }
 
 TEST_F(PlayerData, InterstitialGateFollowsTheRemoteThreshold) {
+    eng::HeadlessApp app;
     struct Case {
         int threshold, mapLevel;
         bool expected;
     };
     for (Case c : {Case{1, -1, false}, Case{1, 0, false}, Case{1, 1, false}, Case{1, 2, true},
                    Case{1, 9, true}, Case{0, 0, false}, Case{0, 1, true}}) {
-        RemoteConfig::levelShowInterstitial = c.threshold;
+        test::RemoteValues().levelShowInterstitial = c.threshold;
         ConfigLoader::SetMapLevel(c.mapLevel);
         EXPECT_EQ(MainModel::CanShowInterstitial(), c.expected) << c.threshold << " " << c.mapLevel;
     }

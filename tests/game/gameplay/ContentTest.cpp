@@ -1,6 +1,7 @@
 // The shipped content: every template loads, and broken data names its file and the place inside it.
 
 #include "support/GameFixture.hpp"
+#include "support/HubSubscribers.hpp"
 
 #include "game/Game.hpp"
 #include "game/gameplay/ObjectPlayer.hpp"
@@ -9,7 +10,15 @@
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/assets/LayeredFileSource.hpp"
+#include "engine/core/Camera.hpp"
+#include "engine/core/World.hpp"
 #include "engine/physics/Physics.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <map>
 
 using namespace loo;
 
@@ -64,6 +73,74 @@ TEST_F(Content, ABrokenConfigurationNamesItsFileAndThePlaceInside) {
     const std::string error = stage.ErrorText();
     EXPECT_NE(error.find("content/config/game-config.json"), std::string::npos) << error;
     EXPECT_NE(error.find("progressSkin/0/points"), std::string::npos) << error;
+}
+
+TEST_F(Content, AStageThatCannotBeCompletedLeavesTheWorldAsItFoundIt) {
+    // the shipped stage template, edited
+    auto stageWith = [](const std::function<void(nlohmann::ordered_json&)>& edit) {
+        nlohmann::ordered_json stage =
+            nlohmann::ordered_json::parse(std::ifstream(DefaultContentDir() / "stage.json"));
+        edit(stage);
+        return stage.dump();
+    };
+    auto withoutChild = [](const std::string& name) {
+        return [name](nlohmann::ordered_json& stage) {
+            auto& children = stage["children"];
+            for (auto it = children.begin(); it != children.end(); ++it)
+                if (it->value("name", "") == name) {
+                    children.erase(it);
+                    return;
+                }
+            FAIL() << "the stage has no child " << name;
+        };
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the configuration does not load", "config/game-config.json",
+         R"({"name": "ConfigLoader", "components": [{"type": "ConfigLoader",
+             "fields": {"config": {"progressSkin": [{"skin": "robot", "points": 10}]}}}]})",
+         "progressSkin/0/points"},
+        {"the configuration has no loader", "config/game-config.json", R"({"name": "ConfigLoader"})",
+         "the template has no ConfigLoader"},
+        {"the camera is switched off", "stage.json",
+         stageWith([](nlohmann::ordered_json& stage) { stage["children"][0]["active"] = false; }),
+         "the template has no enabled camera"},
+        {"nothing holds the level", "stage.json", stageWith(withoutChild("level")),
+         "no child named \"level\""},
+        {"the stage itself does not load", "stage.json",
+         R"({"name": "Stage", "children": [{"prototype": 3}]})", "stage"},
+    };
+    // what a half stage could leave: objects, and listeners on the hubs and the pointer input
+    auto snapshot = [] {
+        std::map<std::string, std::size_t> seen;
+        eng::World::Current().ForEachObject([&](eng::GameObject& o) { ++seen["object " + o.GetName()]; });
+        for (const auto& [name, count] : test::HubSubscribers())
+            seen["listeners of " + name] = count;
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memory = std::make_shared<eng::MemoryFileSource>("content");
+        ASSERT_TRUE(memory->Add(c.file, c.text));
+        eng::HeadlessApp app;
+        // something of the caller's own that must stay
+        app.GetWorld().CreateGameObject("caller's object");
+        eng::AssetStore store(Over(memory));
+        const auto before = snapshot();
+        const auto stage = LevelStage::Create(store);
+        ASSERT_FALSE(stage);
+        EXPECT_NE(stage.ErrorText().find(c.message), std::string::npos) << stage.ErrorText();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(eng::Camera::Main(), nullptr);
+        // and the World takes a good stage afterwards
+        eng::AssetStore good(OpenContent(DefaultContentDir(), DefaultGeneratedDir()));
+        EXPECT_TRUE(LevelStage::Create(good)) << "a good stage after the broken one";
+    }
 }
 
 TEST_F(Content, EveryConfiguredSkinDressesTheCharacterAndDressingTwiceLeavesOnlyTheSecond) {

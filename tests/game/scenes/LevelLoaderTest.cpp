@@ -47,7 +47,7 @@ TEST_F(LevelLoading, TheRemoteTableSubstitutesALevelWhenItsSubstituteExists) {
         const char* shown;
     };
     for (Case c : {Case{"09", "level-09"}, Case{"no-such-level", "level-03"}, Case{"", "level-03"}}) {
-        loo::RemoteConfig::testLevels = {{"03", c.substitute}};
+        RemoteValues().testLevels = {{"03", c.substitute}};
         Load(2);
         EXPECT_EQ(LevelName(), c.shown) << "substitute \"" << c.substitute << "\"";
         EXPECT_EQ(loader->m_levelStart, 2) << "the report keeps the level number";
@@ -70,7 +70,7 @@ TEST_F(LevelLoading, AMissingLevelSendsThePlayerHomeWithoutAnyReport) {
     for (const Case& c :
          {Case{{}, {}}, Case{{"nowhere"}, {}}, Case{{"nowhere"}, {{"nowhere", "also-nowhere"}}}}) {
         Config().m_levelConfig = c.order;
-        loo::RemoteConfig::testLevels = c.substitutes;
+        RemoteValues().testLevels = c.substitutes;
         opened.clear();
         Load(0);
         EXPECT_FALSE(loader->m_levelObj);

@@ -97,13 +97,13 @@ protected:
         plat::RemoteConfigService::Configure(options);
         config = app->GetWorld().CreateGameObject("Services")->AddComponent<RemoteConfig>();
     }
-    /// The process ends and starts again on the same data folder: fresh statics, the store read again.
+    /// The process ends and starts again on the same data folder: the store read again, and nothing of
+    /// the component's values left but what it cached.
     void Restart() {
         app->GetWorld().Clear();
         app = std::make_unique<eng::HeadlessApp>();
         plat::RemoteConfigService::Configure({});
         eng::MainThreadQueue::Clear();
-        RemoteConfig::ResetToBuiltInDefaults();
         loo::MainModel::CloseStore();
         loo::MainModel::OpenStore(m_dir);
         loo::MainModel::Load();
@@ -139,13 +139,13 @@ TEST_F(RemoteConfigRun, AFirstRunWithoutNetworkUsesTheBuiltInDefaultsAndStillRep
     Create(ClosedPortUrl());
     ASSERT_TRUE(FetchAndWait());
     EXPECT_EQ(loaded, 1);
-    EXPECT_FALSE(RemoteConfig::showAppOpen);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 1);
-    EXPECT_EQ(RemoteConfig::levelShowPopupRateUs, 10);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitialResume, 5);
-    EXPECT_TRUE(RemoteConfig::showAdBanner);
-    EXPECT_TRUE(RemoteConfig::showNoInternet);
-    EXPECT_TRUE(RemoteConfig::testLevels.empty());
+    EXPECT_FALSE(RemoteConfig::Current().showAppOpen);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 1);
+    EXPECT_EQ(RemoteConfig::Current().levelShowPopupRateUs, 10);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitialResume, 5);
+    EXPECT_TRUE(RemoteConfig::Current().showAdBanner);
+    EXPECT_TRUE(RemoteConfig::Current().showNoInternet);
+    EXPECT_TRUE(RemoteConfig::Current().testLevels.empty());
     // interstitials from highest completed level 2 on
     loo::MainModel::SetMapLevel(1);
     EXPECT_FALSE(loo::MainModel::CanShowInterstitial());
@@ -163,30 +163,35 @@ TEST_F(RemoteConfigRun, FetchedValuesAreInForceAtOnceAndFromTheNextCreationOn) {
         "SHOW_APP_OPEN": true, "LEVEL_TEST_LIST": "LEVEL_TEST_12,LEVEL_TEST_15",
         "LEVEL_TEST_12": "40", "LEVEL_TEST_15": " "})");
     Create(server.Url("/config.json"));
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 1);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 1);
     ASSERT_TRUE(FetchAndWait());
     EXPECT_EQ(loaded, 1);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 3);
-    EXPECT_EQ(RemoteConfig::levelShowPopupRateUs, 7) << "the low 32 bits of 2^32 + 7";
-    EXPECT_EQ(RemoteConfig::levelShowInterstitialResume, 9);
-    EXPECT_FALSE(RemoteConfig::showAdBanner);
-    EXPECT_FALSE(RemoteConfig::showNoInternet);
-    EXPECT_TRUE(RemoteConfig::showAppOpen);
-    EXPECT_EQ(RemoteConfig::testLevels, (Table{{"12", "40"}}));
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 3);
+    EXPECT_EQ(RemoteConfig::Current().levelShowPopupRateUs, 7) << "the low 32 bits of 2^32 + 7";
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitialResume, 9);
+    EXPECT_FALSE(RemoteConfig::Current().showAdBanner);
+    EXPECT_FALSE(RemoteConfig::Current().showNoInternet);
+    EXPECT_TRUE(RemoteConfig::Current().showAppOpen);
+    EXPECT_EQ(RemoteConfig::Current().testLevels, (Table{{"12", "40"}}));
     loo::MainModel::SetMapLevel(3);
     EXPECT_FALSE(loo::MainModel::CanShowInterstitial()) << "in force at once";
 
-    // the next run: the cached values apply on creation, before any fetch; the server now hangs
+    // the values went with the component: readers are back on the built-in ones
     Restart();
+    EXPECT_EQ(RemoteConfig::instance.Get(), nullptr);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 1);
+    EXPECT_TRUE(RemoteConfig::Current().showAdBanner);
+    EXPECT_TRUE(RemoteConfig::Current().testLevels.empty());
+    // the next run: the cached values apply on creation, before any fetch; the server now hangs
     SilentServer silent;
     Create(silent.Url("/config.json"));
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 3);
-    EXPECT_EQ(RemoteConfig::levelShowPopupRateUs, 7);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitialResume, 9);
-    EXPECT_FALSE(RemoteConfig::showAdBanner);
-    EXPECT_FALSE(RemoteConfig::showNoInternet);
-    EXPECT_TRUE(RemoteConfig::showAppOpen);
-    EXPECT_TRUE(RemoteConfig::testLevels.empty()) << "the table is not cached";
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 3);
+    EXPECT_EQ(RemoteConfig::Current().levelShowPopupRateUs, 7);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitialResume, 9);
+    EXPECT_FALSE(RemoteConfig::Current().showAdBanner);
+    EXPECT_FALSE(RemoteConfig::Current().showNoInternet);
+    EXPECT_TRUE(RemoteConfig::Current().showAppOpen);
+    EXPECT_TRUE(RemoteConfig::Current().testLevels.empty()) << "the table is not cached";
 }
 
 TEST_F(RemoteConfigRun, AFailedFetchParsesTheValuesActivatedInAnEarlierRun) {
@@ -197,8 +202,8 @@ TEST_F(RemoteConfigRun, AFailedFetchParsesTheValuesActivatedInAnEarlierRun) {
     Restart();
     Create(ClosedPortUrl());
     ASSERT_TRUE(FetchAndWait());
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 6);
-    EXPECT_EQ(RemoteConfig::testLevels, (Table{{"2", "8"}}));
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 6);
+    EXPECT_EQ(RemoteConfig::Current().testLevels, (Table{{"2", "8"}}));
 }
 
 TEST_F(RemoteConfigRun, ABadDocumentLeavesTheCachedValuesAndTheGameGoesOn) {
@@ -216,12 +221,11 @@ TEST_F(RemoteConfigRun, ABadDocumentLeavesTheCachedValuesAndTheGameGoesOn) {
         // what an earlier run cached
         loo::MainModel::SetRemoteValue("SHOW_INTER_AT_LEVEL", 4);
         loo::MainModel::FlushRemoteValues();
-        RemoteConfig::ResetToBuiltInDefaults();
         server.Set("/config.json", c.body);
         Create(server.Url("/config.json"));
         ASSERT_TRUE(FetchAndWait()) << c.what;
-        EXPECT_EQ(RemoteConfig::levelShowInterstitial, 4) << c.what;
-        EXPECT_TRUE(RemoteConfig::showAdBanner) << c.what;
+        EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 4) << c.what;
+        EXPECT_TRUE(RemoteConfig::Current().showAdBanner) << c.what;
         EXPECT_EQ(Cached("SHOW_INTER_AT_LEVEL"), 4) << c.what;
         EXPECT_EQ(server.Hits("/config.json"), ++fetches) << c.what;
         app->GetWorld().Clear();
@@ -243,12 +247,30 @@ TEST_F(RemoteConfigRun, AServerThatNeverAnswersLeavesTheCachedValuesWhileTheGame
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     EXPECT_GT(eng::Time::FrameCount(), frameBefore) << "frames keep coming while the fetch waits";
     EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 4);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 4);
     // at the time-out the fetch has failed: the chain goes on with the values the service holds
     ASSERT_TRUE(RunUntil([this] { return loaded > 0; }));
     EXPECT_EQ(loaded, 1);
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 4);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 4);
     EXPECT_EQ(Cached("SHOW_INTER_AT_LEVEL"), 4);
+}
+
+TEST_F(RemoteConfigRun, ASecondComponentIsRefusedAndTheFirstKeepsFetchingAlone) {
+    server.Set("/config.json", R"({"SHOW_INTER_AT_LEVEL": 3})");
+    Create(server.Url("/config.json"));
+    ASSERT_TRUE(FetchAndWait());
+    RemoteConfig* second = app->GetWorld().CreateGameObject("More services")->AddComponent<RemoteConfig>();
+    EXPECT_EQ(RemoteConfig::instance.Get(), config);
+    EXPECT_EQ(second->m_values.levelShowInterstitial, 1) << "it read nothing";
+    loaded = 0;
+    ASSERT_TRUE(FetchAndWait());
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(server.Hits("/config.json"), 2) << "one fetch a start-up step, not one a component";
+    // the second going takes nothing with it
+    eng::Destroy(&second->GetGameObject());
+    app->Frame();
+    EXPECT_EQ(RemoteConfig::instance.Get(), config);
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 3);
 }
 
 class RemoteConfigBeforeLoad : public RemoteConfigRun {
@@ -263,7 +285,7 @@ TEST_F(RemoteConfigBeforeLoad, NothingIsWrittenToTheStoreBeforeThePlayerDataIsLo
     server.Set("/config.json", R"({"SHOW_INTER_AT_LEVEL": 3})");
     Create(server.Url("/config.json"));
     ASSERT_TRUE(FetchAndWait());
-    EXPECT_EQ(RemoteConfig::levelShowInterstitial, 3) << "in force, only not cached";
+    EXPECT_EQ(RemoteConfig::Current().levelShowInterstitial, 3) << "in force, only not cached";
     const eng::PrefStore onDisk = eng::PrefStore::Open(m_dir);
     EXPECT_FALSE(onDisk.HasKey("SHOW_INTER_AT_LEVEL"));
     EXPECT_EQ(onDisk.GetInt("point"), 50);

@@ -1,5 +1,7 @@
 // The four overlays and the safe-area helper, built in code on a headless 1080 x 1920 screen.
 
+#include "support/GameFixture.hpp"
+
 #include "game/core/MainController.hpp"
 #include "game/data/MainModel.hpp"
 #include "game/services/RemoteConfig.hpp"
@@ -11,6 +13,10 @@
 #include "platform/reachability/Reachability.hpp"
 #include "tests/engine/ui/UiTestSupport.hpp"
 
+#include <filesystem>
+
+#include <unistd.h>
+
 namespace {
 
 class Overlays : public test::UiWorld {
@@ -18,7 +24,6 @@ protected:
     void SetUp() override {
         loo::MainController::ClearAll();
         loo::MainModel::ResetForTests();
-        loo::RemoteConfig::ResetToBuiltInDefaults();
         eng::Time::SetTimeScale(1);
         auto network = std::make_unique<plat::FixedReachability>(true);
         m_network = network.get();
@@ -252,13 +257,19 @@ TEST_F(Overlays, TheNoInternetPanelDoesNothingWhenTheRemoteSettingIsOff) {
     panel->SetActive(false);
     auto* internet = m_canvas->GetGameObject().AddComponent<loo::InternetUI>();
     internet->m_panel = panel;
-    loo::RemoteConfig::showNoInternet = false;
+    // the switch as a fetch left it, on the run's component, which reads the player's store on creation
+    const std::filesystem::path store =
+        std::filesystem::temp_directory_path() / ("looline-overlay-" + std::to_string(::getpid()));
+    loo::MainModel::OpenStore(store);
+    test::RemoteValues().showNoInternet = false;
     loo::MainModel::readyToCheckInternet = true;
     m_network->Set(false);
     eng::Time::SetTimeScale(0.5f);
     m_app.Frames(3);
     EXPECT_FALSE(panel->IsActiveSelf());
     EXPECT_EQ(eng::Time::TimeScale(), 0.5f);
+    loo::MainModel::CloseStore();
+    std::filesystem::remove_all(store);
 }
 
 // ---- safe area ----------------------------------------------------------------------------------------

@@ -143,6 +143,11 @@ TEST_F(Popups, TheCollectionShowsClaimedReachedAndLockedBosses) {
     EXPECT_EQ(test::LookOf(items[0], "button-get"), (BossLook{true, false, true})) << "claimed";
     EXPECT_EQ(test::LookOf(items[1], "button-get"), (BossLook{false, true, true})) << "reached, not claimed";
     EXPECT_EQ(test::LookOf(items[2], "button-get"), (BossLook{false, false, false})) << "below its threshold";
+    // only the boss below its threshold says how far away it is
+    for (eng::GameObject* reached : {items[0], items[1]})
+        EXPECT_FALSE(Child(reached, "points")->IsActiveSelf()) << reached->GetName();
+    ASSERT_TRUE(Child(items[2], "points")->IsActiveSelf());
+    EXPECT_EQ(Child(items[2], "points/label")->GetComponent<eng::Text>()->GetText(), "35 / 60");
 
     items[0]->GetComponent<eng::Button>()->Click();
     EXPECT_EQ(loo::PopupBoss::skin, "robot");
@@ -160,6 +165,10 @@ TEST_F(Popups, WithNoPointsEveryBossInTheCollectionIsASilhouetteThatNothingOpens
     app->AdvanceGameTime(0.2f);
     for (eng::GameObject* item : Items(collection, "panel/list"))
         EXPECT_EQ(test::LookOf(item, "button-get"), (BossLook{false, false, false})) << item->GetName();
+    const auto items = Items(collection, "panel/list");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(Child(items[0], "points/label")->GetComponent<eng::Text>()->GetText(), "0 / 10");
+    EXPECT_EQ(Child(items[2], "points/label")->GetComponent<eng::Text>()->GetText(), "0 / 60");
 }
 
 TEST_F(Popups, ATapMakesTheBossReactOnceAndTapsDuringTheReactionAreIgnored) {
@@ -348,6 +357,18 @@ TEST_F(Popups, RemovingAdsStoresTheFlagAndHidesThePanel) {
     ButtonAt(cheat, "panel/remove-ads")->Click();
     EXPECT_TRUE(MainModel::m_removeAds);
     EXPECT_FALSE(cheat->IsActiveSelf());
+}
+
+TEST_F(Popups, TheDeveloperPanelsSkinShopButtonHidesThePanelAndOpensTheShop) {
+    auto made = store->Instantiate("popups/popup-manager");
+    ASSERT_TRUE(made.Ok()) << made.ErrorText();
+    eng::GameObject* cheat = Child(made.Value(), "cheat");
+    cheat->SetActive(true);
+    std::vector<PopupType> opened;
+    loo::MainController::openPopupEvent.Add([&](PopupType type, bool) { opened.push_back(type); });
+    ButtonAt(cheat, "panel/skin-shop")->Click();
+    EXPECT_FALSE(cheat->IsActiveSelf());
+    EXPECT_EQ(opened, std::vector<PopupType>{PopupType::Skins});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/remoteconfig/RemoteConfig.hpp"
 
+#include "engine/core/Log.hpp"
 #include "engine/prefs/Prefs.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "platform/ads/LocalAdsMediation.hpp"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -36,18 +38,24 @@ protected:
         std::filesystem::create_directories(m_dir / "data");
     }
     void TearDown() override {
-        // the remote values are process-wide: a run that fetched some must not tune the next test's
-        loo::RemoteConfig::ResetToBuiltInDefaults();
+        // a game still running goes before its folder does
+        m_runner.reset();
+        // the service's settings are the process's: a test that pointed it at its server must not point
+        // the next test's there
         plat::RemoteConfigService::Configure({});
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
 
+    /// The test's data folder, and the built bundle unless the test names another.
+    void UseTestFolders(loo::GameStartOptions& start) const {
+        start.m_dataDir = m_dir / "data";
+        if (start.m_bundlePath.empty())
+            start.m_bundlePath = LOO_BUNDLE_FILE;
+    }
     /// Runs the game and returns its JSON lines.
     std::vector<Json> Run(loo::tools::GameRunOptions options) {
-        options.m_start.m_dataDir = m_dir / "data";
-        if (options.m_start.m_bundlePath.empty())
-            options.m_start.m_bundlePath = LOO_BUNDLE_FILE;
+        UseTestFolders(options.m_start);
         std::vector<Json> lines;
         {
             loo::tools::GameRunner runner(
@@ -55,6 +63,22 @@ protected:
             m_ok = runner.Run(std::move(options));
         }
         return lines;
+    }
+    /// Runs the game script `name` of content/scripts/game and returns its JSON lines.
+    std::vector<Json> RunScript(const std::string& name) {
+        loo::tools::GameRunOptions options;
+        options.m_commands = Script(name);
+        return Run(std::move(options));
+    }
+    /// Starts the game to be driven frame by frame through m_runner; its lines collect in m_lines. A
+    /// game started before is taken down first.
+    bool Start(loo::GameStartOptions start = {}) {
+        m_runner.reset();
+        m_lines.clear();
+        UseTestFolders(start);
+        m_runner = std::make_unique<loo::tools::GameRunner>(
+            [this](const std::string& line) { m_lines.push_back(Json::parse(line)); });
+        return m_runner->Start(start);
     }
     static int IndexOf(const std::vector<Json>& lines, const std::string& event, int from = 0) {
         for (int i = from; i < static_cast<int>(lines.size()); ++i)
@@ -80,16 +104,28 @@ protected:
         std::ifstream in(m_dir / "data" / "prefs.json");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    /// The player's store as an earlier run left it: `fill` sets what the player had earned.
+    void SeedStore(const std::function<void(eng::PrefStore&)>& fill) {
+        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
+        fill(eng::Prefs::Store());
+        ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
+        eng::Prefs::Close();
+    }
     /// A store of a player who has come some way.
     void SeedStore() {
-        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
-        eng::PrefStore& store = eng::Prefs::Store();
-        store.SetInt("map-level", 3);
-        store.SetInt("player-point", 40);
-        store.SetString("player-collection", "robot");
-        store.SetString("unlock-skins", "1,2,3,4");
-        ASSERT_TRUE(store.Flush().Ok());
-        eng::Prefs::Close();
+        SeedStore([](eng::PrefStore& store) {
+            store.SetInt("map-level", 3);
+            store.SetInt("player-point", 40);
+            store.SetString("player-collection", "robot");
+            store.SetString("unlock-skins", "1,2,3,4");
+        });
+    }
+    /// A returning player: the consent form was answered on an earlier run.
+    void ConsentAnswered() const {
+        std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
+    }
+    void WriteSettings(const std::string& json) const {
+        std::ofstream(m_dir / "data" / "settings.json") << json;
     }
 
     /// The commands of a game script of content/scripts/game.
@@ -127,6 +163,8 @@ protected:
 
     std::filesystem::path m_dir;
     bool m_ok = false;
+    std::unique_ptr<loo::tools::GameRunner> m_runner;
+    std::vector<Json> m_lines;
 };
 
 TEST_F(GameRun, TheStartUpRaisesTheServicesInOrderAndOpensTheHomeScreenAfterTheBar) {
@@ -155,14 +193,11 @@ TEST_F(GameRun, TheStartUpRaisesTheServicesInOrderAndOpensTheHomeScreenAfterTheB
 }
 
 TEST_F(GameRun, ATapOnACoveredButtonIsRefusedAndAnUncoveredOneGoesThrough) {
-    std::vector<Json> lines;
-    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
-    loo::GameStartOptions start;
-    start.m_dataDir = m_dir / "data";
-    start.m_bundlePath = LOO_BUNDLE_FILE;
     // a returning player, whose consent form does not cover the screen any more
-    std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
-    ASSERT_TRUE(runner.Start(start));
+    ConsentAnswered();
+    ASSERT_TRUE(Start());
+    loo::tools::GameRunner& runner = *m_runner;
+    const std::vector<Json>& lines = m_lines;
     // while the home screen is being revealed, the fade's input blocker lies over the play button
     ASSERT_TRUE(runner.RunUntil(
         [&] { return runner.Screen() == loo::tools::GameScreen::Home && runner.RevealFrame() > 0; }));
@@ -227,14 +262,12 @@ TEST_F(GameRun, LevelsAndClipsComeFromTheBundleNotFromLooseFiles) {
     fs::create_directories(generated);
     fs::copy(fs::path(LOO_GENERATED_CONTENT_DIR) / "fonts", generated / "fonts", fs::copy_options::recursive);
 
-    std::vector<Json> lines;
-    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
     loo::GameStartOptions start;
-    start.m_dataDir = m_dir / "data";
-    start.m_bundlePath = LOO_BUNDLE_FILE;
     start.m_contentDir = content;
     start.m_generatedDir = generated;
-    ASSERT_TRUE(runner.Start(start));
+    ASSERT_TRUE(Start(start));
+    loo::tools::GameRunner& runner = *m_runner;
+    const std::vector<Json>& lines = m_lines;
     // the consent form is the device's: it still draws from the plain content
     ASSERT_TRUE(runner.RunUntil([&] { return runner.Tap("accept"); }, 120));
     ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
@@ -251,13 +284,9 @@ TEST_F(GameRun, LevelsAndClipsComeFromTheBundleNotFromLooseFiles) {
 
 TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     // the developer panel's invisible corner buttons lie above the screens and must not cover them
-    std::ofstream(m_dir / "data" / "settings.json") << R"({"consent": {"required": false}})";
-    std::vector<Json> lines;
-    loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
-    loo::GameStartOptions start;
-    start.m_dataDir = m_dir / "data";
-    start.m_bundlePath = LOO_BUNDLE_FILE;
-    ASSERT_TRUE(runner.Start(start));
+    WriteSettings(R"({"consent": {"required": false}})");
+    ASSERT_TRUE(Start());
+    loo::tools::GameRunner& runner = *m_runner;
     auto pressable = [&] {
         std::set<std::string> names;
         for (const auto& p : runner.Pressables())
@@ -276,10 +305,86 @@ TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
         EXPECT_EQ(game.count(name), 1u) << "game screen: " << name;
 }
 
+TEST_F(GameRun, ATapOnAGameScreenButtonStaysOnTheUiAndADrawingThatEndsOverOneStillEnds) {
+    // a returning player on level 1, where no advertisement can be shown: every button but next acts at once
+    ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
+    eng::Prefs::Store().SetInt("map-level", 0);
+    ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
+    eng::Prefs::Close();
+    std::ofstream(m_dir / "data" / "settings.json")
+        << R"({"consent": {"required": false}, "ads": {"fill": 0}})";
+    std::vector<std::string> errors;
+    const int sink = eng::Log::AddSink([&](eng::LogLevel level, std::string_view line) {
+        if (level == eng::LogLevel::Error)
+            errors.emplace_back(line);
+    });
+    loo::tools::GameRunner runner([](const std::string&) {});
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    auto reachable = [&](const std::string& name) {
+        for (const auto& p : runner.Pressables())
+            if (p.m_widget->GetGameObject().GetName() == name)
+                return std::optional<eng::Vector2>(p.m_at);
+        return std::optional<eng::Vector2>();
+    };
+    auto count = [&](const char* event) { return runner.Recorder().Count(event); };
+    auto run = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame)
+            runner.Frame();
+    };
+    auto onTheGameScreen = [&] {
+        return runner.Screen() == loo::tools::GameScreen::Game && reachable("replay").has_value();
+    };
+    auto playFromHome = [&] {
+        ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+        ASSERT_TRUE(runner.Tap("play"));
+        ASSERT_TRUE(runner.RunUntil(onTheGameScreen));
+    };
+    ASSERT_NO_FATAL_FAILURE(playFromHome());
+
+    // a drawing from the girl that ends over the back button: the board ends it, the button does nothing
+    const std::optional<eng::Vector2> back = reachable("back");
+    ASSERT_TRUE(back);
+    const eng::Vector2 girl{296, 513};
+    runner.App().PointerDownScreen(girl);
+    runner.Frame();
+    ASSERT_EQ(count("ActivePlayer"), 1) << "the drawing began on the girl";
+    for (int step = 1; step <= 40; ++step) {
+        runner.App().PointerMoveScreen(eng::Vector2::Lerp(girl, *back, static_cast<float>(step) / 40));
+        runner.Frame();
+    }
+    const int resetsBefore = count("Reset"), coversBefore = count("DoSceneTrasition");
+    runner.App().PointerUpScreen(*back);
+    run(60);
+    EXPECT_GT(count("Reset"), resetsBefore) << "the lift over the button ended the drawing, off every toilet";
+    EXPECT_EQ(runner.Screen(), loo::tools::GameScreen::Game);
+    EXPECT_EQ(count("DoSceneTrasition"), coversBefore)
+        << "the back button, not pressed where the drawing began, did nothing";
+
+    // every button of the game screen: none of its presses reaches the board. Next waits on a video that
+    // cannot come and the cover stays, so it is last.
+    for (const char* name : {"hint", "replay", "back", "next"}) {
+        SCOPED_TRACE(name);
+        if (runner.Screen() == loo::tools::GameScreen::Home) {
+            ASSERT_NO_FATAL_FAILURE(playFromHome());
+        }
+        ASSERT_TRUE(runner.RunUntil(onTheGameScreen));
+        const int drawings = count("ActivePlayer"), ends = count("EndDraw"), resets = count("Reset");
+        ASSERT_TRUE(runner.Tap(name));
+        run(90);
+        EXPECT_EQ(count("ActivePlayer"), drawings) << "the tap started no drawing";
+        EXPECT_EQ(count("EndDraw"), ends) << "and ended none";
+        EXPECT_EQ(count("Reset"), resets);
+    }
+    EXPECT_EQ(count("ShowNotice"), 2) << "hint and next, without a video, said so";
+    eng::Log::RemoveSink(sink);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {
-    loo::tools::GameRunOptions options;
-    options.m_commands = Script("tutorial-win-next.txt");
-    const auto lines = Run(std::move(options));
+    const auto lines = RunScript("tutorial-win-next.txt");
     ASSERT_TRUE(m_ok);
     const int home = Find(lines, ScreenOf("home", 0));
     const int play =
@@ -309,9 +414,7 @@ TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOn
 }
 
 TEST_F(GameRun, AFightLosesTheLevelAndTheLosePopupsHomeButtonGoesHome) {
-    loo::tools::GameRunOptions options;
-    options.m_commands = Script("fight-lose-home.txt");
-    const auto lines = Run(std::move(options));
+    const auto lines = RunScript("fight-lose-home.txt");
     ASSERT_TRUE(m_ok);
     const int level2 = Find(lines, ScreenOf("game", 2));
     ASSERT_GE(level2, 0) << "levels 0 and 1 were won on the way";
@@ -336,16 +439,12 @@ TEST_F(GameRun, AFightLosesTheLevelAndTheLosePopupsHomeButtonGoesHome) {
 TEST_F(GameRun, ANewPlayerAnswersTheConsentFormOnceAndIsNotAskedAgain) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        std::vector<Json> lines;
-        loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
-        loo::GameStartOptions start;
-        start.m_dataDir = m_dir / "data";
-        start.m_bundlePath = LOO_BUNDLE_FILE;
-        ASSERT_TRUE(runner.Start(start));
+        ASSERT_TRUE(Start());
+        loo::tools::GameRunner& runner = *m_runner;
         if (run == 1) {
             // the form covers the loading screen, and then the home screen, until it is answered
             ASSERT_TRUE(runner.RunUntil([&] { return runner.Tap("accept"); }, 120));
-            EXPECT_GE(IndexOf(lines, "TapRefused"), 0) << "nothing to press before the form is up";
+            EXPECT_GE(IndexOf(m_lines, "TapRefused"), 0) << "nothing to press before the form is up";
             std::ifstream stored(m_dir / "data" / "consent.json");
             EXPECT_NE(std::string(std::istreambuf_iterator<char>(stored), {}).find("accepted"),
                       std::string::npos);
@@ -382,30 +481,27 @@ TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTh
         GTEST_SKIP() << "cpp-httplib is not installed (scripts/bootstrap installs it)";
     test::LoopbackServer server;
     server.Set("/config.json", R"({"SHOW_INTER_AT_LEVEL": 7, "SHOW_ADS_BANNER": false})");
-    std::ofstream(m_dir / "data" / "settings.json")
-        << R"({"remoteConfig": {"url": ")" + server.Url("/config.json") + R"("}})";
-    std::vector<Json> lines;
-    {
-        loo::tools::GameRunner runner([&](const std::string& line) { lines.push_back(Json::parse(line)); });
-        loo::GameStartOptions start;
-        start.m_dataDir = m_dir / "data";
-        start.m_bundlePath = LOO_BUNDLE_FILE;
-        ASSERT_TRUE(runner.Start(start));
-        // the answer comes from another thread: frames at a pace it can keep up with
-        ASSERT_TRUE(runner.RunUntil(
-            [&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return IndexOf(lines, "LoadConfigSuccess") >= 0;
-            },
-            5000));
-    }
+    WriteSettings(R"({"remoteConfig": {"url": ")" + server.Url("/config.json") + R"("}})");
+    ASSERT_TRUE(Start());
+    // the answer comes from another thread: frames at a pace it can keep up with
+    ASSERT_TRUE(m_runner->RunUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return IndexOf(m_lines, "LoadConfigSuccess") >= 0;
+        },
+        5000));
+    // in force in the running game
+    EXPECT_EQ(loo::RemoteConfig::Current().levelShowInterstitial, 7);
+    EXPECT_FALSE(loo::RemoteConfig::Current().showAdBanner);
+    m_runner.reset();
+    EXPECT_EQ(loo::RemoteConfig::Current().levelShowInterstitial, 1)
+        << "nothing lingers once the game is gone";
+    const std::vector<Json>& lines = m_lines;
     const int step = IndexOf(lines, "InitRemoteConfig");
     ASSERT_GE(step, 0);
     EXPECT_GT(IndexOf(lines, "LoadConfigSuccess"), step);
     EXPECT_EQ(Count(lines, "LoadConfigSuccess"), 1);
     EXPECT_EQ(server.Hits("/config.json"), 1);
-    EXPECT_EQ(loo::RemoteConfig::levelShowInterstitial, 7);
-    EXPECT_FALSE(loo::RemoteConfig::showAdBanner);
     const std::string store = StoreText();
     EXPECT_NE(store.find("\"SHOW_INTER_AT_LEVEL\""), std::string::npos) << store;
 }
@@ -417,13 +513,9 @@ TEST_F(GameRun, TheStartUpFetchesTheRemoteConfigurationAtItsStepAndCachesItForTh
 class GameRunAds : public GameRun {
 protected:
     void Prepare(int mapLevel, const std::string& ads) {
-        ASSERT_TRUE(eng::Prefs::Open(m_dir / "data").Ok());
-        eng::Prefs::Store().SetInt("map-level", mapLevel);
-        ASSERT_TRUE(eng::Prefs::Store().Flush().Ok());
-        eng::Prefs::Close();
-        std::ofstream(m_dir / "data" / "settings.json") << R"({"ads": )" << ads << "}";
-        // a returning player: the consent form was answered on an earlier run
-        std::ofstream(m_dir / "data" / "consent.json") << R"({"answer": "accepted"})";
+        SeedStore([&](eng::PrefStore& store) { store.SetInt("map-level", mapLevel); });
+        WriteSettings(R"({"ads": )" + ads + "}");
+        ConsentAnswered();
     }
     std::vector<std::string> Analytics() const {
         std::vector<std::string> names;
@@ -442,9 +534,7 @@ protected:
 
 TEST_F(GameRunAds, AHintBoughtWithAVideoWatchedToTheEndShowsTheHint) {
     Prepare(0, R"({"latency": 0.5, "rewardedLength": 4})");
-    loo::tools::GameRunOptions options;
-    options.m_commands = Script("ads-hint-video-watched.txt");
-    const auto lines = Run(std::move(options));
+    const auto lines = RunScript("ads-hint-video-watched.txt");
     ASSERT_TRUE(m_ok);
     const int hint = Find(lines, TapOf("hint"));
     ASSERT_GT(hint, Find(lines, ScreenOf("game", 1)));
@@ -461,9 +551,7 @@ TEST_F(GameRunAds, AHintBoughtWithAVideoWatchedToTheEndShowsTheHint) {
 
 TEST_F(GameRunAds, AVideoClosedEarlyShowsNoHintAndReportsNoReward) {
     Prepare(0, R"({"latency": 0.5, "rewardedLength": 4})");
-    loo::tools::GameRunOptions options;
-    options.m_commands = Script("ads-hint-video-skipped.txt");
-    const auto lines = Run(std::move(options));
+    const auto lines = RunScript("ads-hint-video-skipped.txt");
     ASSERT_TRUE(m_ok);
     const int close = Find(lines, TapOf(plat::LocalAdsMediation::kRewardedClose), Find(lines, TapOf("hint")));
     ASSERT_GT(close, 0) << "the video was on screen and closed";
@@ -477,9 +565,7 @@ TEST_F(GameRunAds, AVideoClosedEarlyShowsNoHintAndReportsNoReward) {
 
 TEST_F(GameRunAds, TheInterstitialComesOnlyOnceLevelTwoIsCompletedAndLeadsOnToTheNextLevel) {
     Prepare(1, R"({"latency": 0.5, "interstitialCloseAfter": 3})");
-    loo::tools::GameRunOptions options;
-    options.m_commands = Script("ads-interstitial-after-level-2.txt");
-    const auto lines = Run(std::move(options));
+    const auto lines = RunScript("ads-interstitial-after-level-2.txt");
     ASSERT_TRUE(m_ok);
     const int first = Find(lines, TapOf("next"));
     const int level3 = Find(lines, ScreenOf("game", 3), first);

@@ -2,9 +2,9 @@
 // leave no subscription behind when they go.
 
 #include "support/GameFixture.hpp"
+#include "support/HubSubscribers.hpp"
 
 #include "game/Game.hpp"
-#include "game/gameplay/InputHandler.hpp"
 #include "tools/levelplay/LevelPlayer.hpp"
 
 #include <map>
@@ -24,24 +24,6 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ListedEvents() {
     GameController::ForEachEvent(collect);
     MainController::ForEachEvent(collect);
     SystemController::ForEachEvent(collect);
-    return out;
-}
-
-// subscribers left on any hub event (or on the pointer input), by event name
-std::map<std::string, std::size_t> Subscribers() {
-    std::map<std::string, std::size_t> out;
-    auto count = [&out](const char* name, auto& event, auto...) {
-        if (event.Count() > 0)
-            out[name] = event.Count();
-    };
-    GameController::ForEachEvent(count);
-    MainController::ForEachEvent(count);
-    SystemController::ForEachEvent(count);
-    for (auto [name, event] : {std::pair{"startAction", &InputHandler::startAction},
-                               std::pair{"moveAction", &InputHandler::moveAction},
-                               std::pair{"endAction", &InputHandler::endAction}})
-        if (event->Count() > 0)
-            out[name] = event->Count();
     return out;
 }
 
@@ -90,9 +72,9 @@ TEST_F(Recorder, WritesEachArgumentAsData) {
 TEST_F(Recorder, StopsListeningWhenItGoes) {
     {
         tools::EventRecorder recorder;
-        EXPECT_FALSE(Subscribers().empty());
+        EXPECT_FALSE(test::HubSubscribers().empty());
     }
-    EXPECT_EQ(Subscribers(), (std::map<std::string, std::size_t>{}));
+    EXPECT_EQ(test::HubSubscribers(), (std::map<std::string, std::size_t>{}));
 }
 
 // Every level of the catalogue in turn on one stage, then the stage taken down: a component that kept a
@@ -113,7 +95,7 @@ TEST_F(Recorder, LevelsLeaveNoSubscriptionBehindWhenTheyAreReplacedOrTakenDown) 
             const eng::Status loaded = player->LoadNumber(n);
             ASSERT_TRUE(loaded) << loaded.ErrorText();
             player->App().Frame(); // the previous level's deferred destruction
-            auto now = Subscribers();
+            auto now = test::HubSubscribers();
             if (pass == 0)
                 byLevel[n] = now;
             else
@@ -122,5 +104,5 @@ TEST_F(Recorder, LevelsLeaveNoSubscriptionBehindWhenTheyAreReplacedOrTakenDown) 
     EXPECT_GT(byLevel[0]["StartRun"], 1u) << "the level's own components listen, not only the recorder";
 
     player.reset();
-    EXPECT_EQ(Subscribers(), (std::map<std::string, std::size_t>{}));
+    EXPECT_EQ(test::HubSubscribers(), (std::map<std::string, std::size_t>{}));
 }

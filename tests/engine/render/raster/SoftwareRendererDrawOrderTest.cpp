@@ -1,7 +1,7 @@
 // The software backend fills meshes itself and leaves textures to SDL: the two must land in draw order, be
 // cut by the same clip, and a texture copied pixel for pixel must look as its triangles would.
 
-#include "engine/render/SdlRenderer.hpp"
+#include "tests/engine/render/SoftwareSurface.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,10 @@
 namespace {
 
 using namespace eng;
+using test::MakeSurface;
+using test::RectMesh;
 
 constexpr Color kSlate = Color::FromRgb(0x204060);
-
-std::unique_ptr<SoftwareRenderer> MakeSurface(PixelSize size) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto surface = SoftwareRenderer::Create(size);
-    EXPECT_TRUE(surface) << surface.ErrorText();
-    return surface ? surface.TakeValue() : nullptr;
-}
-
-Mesh RectMesh(Rect r, Color color) {
-    Mesh mesh;
-    Tessellator t(mesh);
-    t.SetAntiAlias(false);
-    const Vector2 corners[] = {
-        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
-    t.FillConvexPolygon(corners, color);
-    return mesh;
-}
 
 std::vector<std::uint8_t> Solid(int width, int height, Rgba8 c) {
     std::vector<std::uint8_t> out;
