@@ -124,6 +124,7 @@ private:
                     return Fail(pos, "\"data\" chunk of ", chunkSize, " bytes is not a whole number of ",
                                 format.m_blockAlign, "-byte frames");
                 Decode(body, static_cast<std::size_t>(chunkSize), format, out);
+                out.m_dataOffset = body;
                 haveData = true;
             }
             pos = body + static_cast<std::size_t>(padded);

@@ -27,6 +27,9 @@ struct WavData {
     /// As stored in the file, 8 or 16; the writer stores this depth too.
     int m_bitsPerSample = 16;
     std::vector<std::int16_t> m_samples;
+    /// Where the "data" chunk's samples start in the file that was read (0 for data made in code): a
+    /// reader that keeps the file may use 16-bit samples from there instead of this copy.
+    std::size_t m_dataOffset = 0;
 
     std::size_t FrameCount() const {
         return m_channels > 0 ? m_samples.size() / static_cast<std::size_t>(m_channels) : 0;
