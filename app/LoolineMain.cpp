@@ -9,6 +9,7 @@
 #include "game/types/BuildSettings.hpp"
 
 #include "engine/app/WindowApp.hpp"
+#include "engine/audio/AudioSystem.hpp"
 #include "engine/core/Input.hpp"
 #include "engine/core/Log.hpp"
 #include "platform/appfacts/AppFacts.hpp"
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "looline: %s\n", opened.ErrorText().c_str());
         return 1;
     }
+    // the player hears the game: without a device (a build machine, a server) this logs why and stays
+    // silent
+    app.GetWorld().GetSystem<eng::AudioSystem>().UseMixer();
     ProgressLog progress;
     // an installed update restarts the game: here the window closes and the player starts it again
     plat::AppFacts::SetRestarter([&app] { app.RequestQuit(); });

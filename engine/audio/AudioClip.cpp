@@ -4,37 +4,25 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace eng {
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<std::int16_t> samples)
     : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_owned(std::move(samples)),
-      m_samples(m_owned) {}
+      m_sampleBytes(reinterpret_cast<const std::uint8_t*>(m_owned.data()),
+                    m_owned.size() * sizeof(std::int16_t)) {}
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::shared_ptr<const void> file,
-                     std::span<const std::int16_t> samples)
+                     std::span<const std::uint8_t> sampleBytes)
     : m_name(std::move(name)), m_sampleRate(sampleRate), m_channels(channels), m_file(std::move(file)),
-      m_samples(samples) {}
+      m_sampleBytes(sampleBytes) {}
 
-Result<std::shared_ptr<const AudioClip>> AudioClip::LoadWav(std::string name,
-                                                            std::shared_ptr<const void> owner,
-                                                            std::span<const std::uint8_t> bytes,
-                                                            std::string_view sourceName) {
-    // the whole file is checked (and, for now, decoded) exactly as a copied one, so both are refused alike
-    Result<WavData> wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
-    if (!wav)
-        return wav.AsFailure();
-    const std::uint8_t* data = bytes.data() + wav->m_dataOffset;
-    // WAVE samples are little-endian: in place only where the host reads them as they are
-    const bool inPlace = owner && wav->m_bitsPerSample == 16 && std::endian::native == std::endian::little &&
-                         reinterpret_cast<std::uintptr_t>(data) % alignof(std::int16_t) == 0;
-    if (!inPlace)
-        return std::shared_ptr<const AudioClip>(
-            new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(wav->m_samples)));
-    const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(data),
-                                                wav->m_samples.size());
-    return std::shared_ptr<const AudioClip>(
-        new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(owner), samples));
+std::int16_t AudioClip::SampleAt(std::size_t index) const {
+    ENGINE_ASSERT(index < SampleCount(), "a sample past the clip's end");
+    std::int16_t sample = 0;
+    std::memcpy(&sample, m_sampleBytes.data() + index * sizeof(std::int16_t), sizeof sample);
+    return sample;
 }
 
 Result<std::shared_ptr<const AudioClip>>
@@ -44,6 +32,24 @@ AudioClip::LoadWav(std::string name, std::span<const std::uint8_t> bytes, std::s
         return wav.AsFailure();
     return std::shared_ptr<const AudioClip>(
         new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(wav->m_samples)));
+}
+
+Result<std::shared_ptr<const AudioClip>> AudioClip::LoadWav(std::string name,
+                                                            std::shared_ptr<const void> owner,
+                                                            std::span<const std::uint8_t> bytes,
+                                                            std::string_view sourceName) {
+    // the whole file is checked (and decoded) exactly as a copied one, so that both are refused alike
+    Result<WavData> wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
+    if (!wav)
+        return wav.AsFailure();
+    // WAVE samples are little-endian: in place only where the host's own order is the same
+    const bool inPlace = owner && wav->m_bitsPerSample == 16 && std::endian::native == std::endian::little;
+    if (!inPlace)
+        return std::shared_ptr<const AudioClip>(
+            new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(wav->m_samples)));
+    const auto sampleBytes = bytes.subspan(wav->m_dataOffset, wav->m_samples.size() * sizeof(std::int16_t));
+    return std::shared_ptr<const AudioClip>(
+        new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(owner), sampleBytes));
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int sampleRate, int channels,

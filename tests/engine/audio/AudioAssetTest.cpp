@@ -130,7 +130,7 @@ private:
 
 } // namespace
 
-TEST(AudioClipFromHeldFiles, PlaysSixteenBitSamplesFromTheFileItselfAndCopiesWhatItCannotReadInPlace) {
+TEST(AudioClipFromHeldFiles, PlaysSixteenBitSamplesFromTheFileItselfWhereverTheyLieAndCopiesEightBitOnes) {
     RegisterAudioAssets();
     // samples that tell every position apart, and a byte order that a wrong read would scramble
     auto Ramp = [](std::size_t n) {
@@ -155,7 +155,7 @@ TEST(AudioClipFromHeldFiles, PlaysSixteenBitSamplesFromTheFileItselfAndCopiesWha
         bool m_inPlace;
     };
     for (const Case& c : {Case{"16-bit mono", 1, 16, 0, true}, Case{"16-bit stereo", 2, 16, 0, true},
-                          Case{"16-bit at an odd address", 1, 16, 1, false}, Case{"8-bit", 1, 8, 0, false}}) {
+                          Case{"16-bit at an odd address", 1, 16, 1, true}, Case{"8-bit", 1, 8, 0, false}}) {
         SCOPED_TRACE(c.m_what);
         const WavData source = Wav(c.m_channels, c.m_bits);
         auto files = std::make_shared<HeldFiles>(
@@ -176,8 +176,9 @@ TEST(AudioClipFromHeldFiles, PlaysSixteenBitSamplesFromTheFileItselfAndCopiesWha
         if (c.m_bits == 8)
             for (std::int16_t& s : expected)
                 s = static_cast<std::int16_t>(s & ~0xff);
-        ASSERT_EQ(clip->Samples().size(), expected.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), clip->Samples().begin()));
+        ASSERT_EQ(clip->SampleCount(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(clip->SampleAt(i), expected[i]) << "sample " << i;
         EXPECT_EQ(clip->Channels(), c.m_channels);
         EXPECT_EQ(clip->SampleRate(), 8000);
     }
