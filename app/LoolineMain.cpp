@@ -132,8 +132,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "looline: %s\n", opened.ErrorText().c_str());
         return 1;
     }
-    // the player hears the game: without a device (a build machine, a server) this logs why and stays
-    // silent
+    // the player hears the game: music and sounds go to the device (silently on none, with a log line)
     app.GetWorld().GetSystem<eng::AudioSystem>().UseMixer();
     ProgressLog progress;
     // an installed update restarts the game: here the window closes and the player starts it again

@@ -1,16 +1,22 @@
 // What the start-up's bundle pipeline costs: reading the encrypted file, decrypting it, checking every
 // entry and building the bundle, on a synthetic bundle of 256 MB (--bundle-mb N for another size) of 1024
 // entries, against the reference: one thread decrypting the same bytes with EVP, in memory, into a buffer
-// that is already there (pure cipher speed, no file, no checks). Both run in this process; the line to
-// read is
+// that is already there (pure cipher speed, no file, no checks). Both run in this process; the lines to
+// read are
 //     ratio (reference time / pipeline time): R   (target >= 1.0)
-// followed by the pipeline's peak heap against the bundle's size (the ciphertext must not be held beside
-// the plaintext, so the target is about 1.0). The file is read from the page cache: a first start from a
-// cold disk adds the disk's time to both. The pipeline also runs on 1, 2 and 4 threads, to show how it
-// scales; --chunk-kb N sets its chunk size. On a shared machine quote the median of
-// --benchmark_repetitions=5: first touching 256 MB of fresh memory costs the pipeline page faults (and
-// now and then a wait for the kernel to find huge pages) that the reference, writing into memory it has
-// touched already, never pays.
+//     one thread: ratio ...                        (the pipeline on one thread; it needs no free cores)
+// followed by the pipeline's peak heap and peak resident growth against the bundle's size (the
+// ciphertext must not be held beside the plaintext, so the target is about 1.0). The file is read from
+// the page cache: a first start from a cold disk adds the disk's time to both. threads:0 is the
+// pipeline's own choice, as the game runs it; it also runs on 1, 2, 4 and 8 threads, to show how it
+// scales (its CPU column is that of all threads); --chunk-kb N and --slice-kb N override its chunk and
+// slice sizes.
+//
+// On a shared machine quote the median of --benchmark_repetitions=5, with the load. The pipeline has to
+// take 256 MB of fresh memory, which the reference, writing into memory it has touched already, never
+// pays for: the kernel zeroes every page first. On the virtual machine this was tuned on, that zeroing is
+// most of the pipeline's CPU time and swings from run to run (its host takes back memory the guest
+// leaves free, and gives it again slowly), so the one-thread figure moves too.
 
 #include "engine/bundle/Bundle.hpp"
 #include "engine/bundle/BundleLoader.hpp"
@@ -114,9 +120,35 @@ struct Fixture {
     eng::ByteBuffer m_output;     ///< and writes here
     std::size_t m_entries = 1024;
     long long m_peakOverBaseline = 0;
+    long long m_residentPeak = -1;
 };
 Fixture* s_fixture = nullptr;
 std::size_t s_chunkBytes = 0; // 0: the pipeline's own choice
+std::size_t s_sliceBytes = 0; // 0: the pipeline's own choice
+
+/// A "Vm…:" figure of /proc/self/status in bytes, or -1.
+long long StatusBytes(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long kb = -1;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0)
+            kb = std::atoll(line + n);
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+/// Starts the peak resident size afresh from the current one; false where the kernel does not allow it.
+bool ResetPeakResident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
 
 void Build(std::size_t megabytes) {
     auto* f = new Fixture();
@@ -181,10 +213,16 @@ void BM_BundlePipeline(benchmark::State& state) {
     options.m_iv = kIv;
     options.m_threads = static_cast<int>(state.range(0));
     options.m_chunkBytes = s_chunkBytes;
+    options.m_sliceBytes = s_sliceBytes;
     long long peak = 0;
+    long long residentPeak = -1;
     for (auto _ : state) {
+        state.PauseTiming();
         const long long baseline = s_live.load();
         s_peak = baseline;
+        // the resident size, beside the heap: what the process holds, whoever allocated it
+        const long long residentBefore = ResetPeakResident() ? StatusBytes("VmRSS:") : -1;
+        state.ResumeTiming();
         // read, decrypt and verify (one pipeline), then build the bundle from the plaintext
         auto decrypted = eng::DecryptBundleFile(f.m_file, options);
         if (!decrypted) {
@@ -196,14 +234,20 @@ void BM_BundlePipeline(benchmark::State& state) {
                                                           std::move(d.m_label));
         benchmark::DoNotOptimize(bundle->Find("data/entry-0.bin"));
         peak = std::max(peak, s_peak.load() - baseline);
-        // the game keeps its bundle for the whole run: giving the memory back is no part of loading
         state.PauseTiming();
+        if (const long long hwm = StatusBytes("VmHWM:"); residentBefore >= 0 && hwm >= 0)
+            residentPeak = std::max(residentPeak, hwm - residentBefore);
+        // the game keeps its bundle for the whole run: giving the memory back is no part of loading
         bundle.reset();
         state.ResumeTiming();
     }
     f.m_peakOverBaseline = std::max(f.m_peakOverBaseline, peak);
+    f.m_residentPeak = std::max(f.m_residentPeak, residentPeak);
     state.counters["peak_over_bundle"] =
         static_cast<double>(peak) / static_cast<double>(f.m_ciphertext.Size());
+    if (residentPeak >= 0)
+        state.counters["rss_over_bundle"] =
+            static_cast<double>(residentPeak) / static_cast<double>(f.m_ciphertext.Size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
 }
 
@@ -236,6 +280,8 @@ int main(int argc, char** argv) {
             megabytes = static_cast<std::size_t>(std::atol(argv[i] + 12));
         else if (std::strncmp(argv[i], "--chunk-kb=", 11) == 0)
             s_chunkBytes = static_cast<std::size_t>(std::atol(argv[i] + 11)) << 10;
+        else if (std::strncmp(argv[i], "--slice-kb=", 11) == 0)
+            s_sliceBytes = static_cast<std::size_t>(std::atol(argv[i] + 11)) << 10;
         else
             rest.push_back(argv[i]);
     }
@@ -246,17 +292,22 @@ int main(int argc, char** argv) {
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     Build(megabytes);
+    // the pipeline as the game runs it (threads:0, its own choice), then on fixed thread counts
     const int threads = eng::crypto::DefaultCryptoThreads();
     benchmark::RegisterBenchmark("reference/evp_decrypt_one_thread", BM_ReferenceDecryptOneThread)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build", BM_BundlePipeline)
-        ->Arg(threads)
+        ->Arg(0)
         ->Arg(1)
         ->Arg(2)
         ->Arg(4)
+        ->Arg(threads)
         ->ArgName("threads")
         ->Unit(benchmark::kMillisecond)
+        // CPU: of all threads, so that a pipeline waiting for cores shows as real time well above CPU /
+        // threads
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -264,18 +315,28 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     std::filesystem::remove(s_fixture->m_file, ec);
-    const std::string pipelineName =
-        "pipeline/read_decrypt_verify_build/threads:" + std::to_string(threads) + "/real_time";
-    auto reference = collector.m_seconds.find("reference/evp_decrypt_one_thread/real_time");
-    auto pipeline = collector.m_seconds.find(pipelineName);
-    std::printf("\nbundle: %zu MB in %zu entries, %d decryption threads\n", megabytes, s_fixture->m_entries,
-                threads);
-    if (reference != collector.m_seconds.end() && pipeline != collector.m_seconds.end())
-        std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n",
-                    reference->second / pipeline->second);
+    auto seconds = [&](const std::string& name) {
+        auto it = collector.m_seconds.find(name);
+        return it == collector.m_seconds.end() ? -1.0 : it->second;
+    };
+    const double reference = seconds("reference/evp_decrypt_one_thread/real_time");
+    const double pipeline = seconds("pipeline/read_decrypt_verify_build/threads:0/process_time/real_time");
+    const double oneThread = seconds("pipeline/read_decrypt_verify_build/threads:1/process_time/real_time");
+    std::printf("\nbundle: %zu MB in %zu entries; the pipeline's own choice (threads:0) here: %d threads\n",
+                megabytes, s_fixture->m_entries, threads);
+    if (reference > 0 && pipeline > 0)
+        std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n", reference / pipeline);
+    // less sensitive to the machine's load than the figure above, which needs free cores
+    if (reference > 0 && oneThread > 0)
+        std::printf("one thread: ratio (reference time / pipeline time on one thread): %.2f\n",
+                    reference / oneThread);
     std::printf("pipeline peak heap / bundle size: %.3f   (%lld of %zu bytes; target about 1.0)\n",
                 static_cast<double>(s_fixture->m_peakOverBaseline) /
                     static_cast<double>(s_fixture->m_ciphertext.Size()),
                 s_fixture->m_peakOverBaseline, s_fixture->m_ciphertext.Size());
+    if (s_fixture->m_residentPeak >= 0)
+        std::printf("pipeline peak resident growth / bundle size: %.3f\n",
+                    static_cast<double>(s_fixture->m_residentPeak) /
+                        static_cast<double>(s_fixture->m_ciphertext.Size()));
     return 0;
 }

@@ -5,9 +5,19 @@
 // fresh data folder (with no consent form to answer); the clock starts just before the process is
 // created and stops when the process says the home screen is interactive. The line to read is
 //     median: S s   ratio to the 2.5 s floor: R   (target <= 2.55 s)
-// The floor is the 2-second bar plus the 0.5-second reveal; the frames the start-up's steps wait on top
-// (the check after the bar, the activation, the scene manager's first frame and its four frames before
-// the reveal) and the process's own start come on top of it.
+// The floor is the 2-second bar plus the 0.5-second reveal. The start-up's own order adds frames on top of
+// it, and the next line prints the floor they make: the frames the run took to the interactive home screen
+// at 1/60 s each. They are, at 60 a second:
+//   frames   1-120  the bar's 2 s (its tween is started while the loading scene is built, before the first
+//                   frame, so the first frame already advances it); the bundle was ready long before, so
+//                   loading-end and the activation request come in frame 120 itself
+//   frame      121  the main scene replaces the loading scene; the scene manager's first frame asks for
+//                   the home screen
+//   frames 122-124  the scene manager's three one-frame waits (before the old screen goes, before the
+//                   template is picked, before it is built: the home screen exists from frame 124)
+//   frame      125  the zero-second delay ends on the next frame: the reveal's fade starts
+//   frames 126-155  the fade's 0.5 s (created in frame 125, it shows its start value there)
+// so 155 frames, 2.583 s, before the process's own start is counted.
 //
 // Then the memory: the process's peak resident size, and the bundle pipeline's growth of it (from the
 // moment the bundle starts loading to the main scene waiting at its activation point) against the size
@@ -46,6 +56,8 @@ struct RunFigures {
     double m_processSeconds = -1;
     /// The runner's start: the store, the content, the loading scene built; no frame yet.
     double m_beginSeconds = -1;
+    /// Frames run until the home screen took a tap.
+    double m_frames = -1;
 };
 
 /// The number after "\"key\":" in a JSON line, if any (the runner's outcome line is flat).
@@ -132,6 +144,7 @@ std::optional<RunFigures> RunOnce(const std::string& tool, const std::string& bu
             if (const auto wall = NumberAfter(line, "wallSeconds"))
                 figures.m_processSeconds = figures.m_seconds - *wall;
             figures.m_beginSeconds = NumberAfter(line, "startSeconds").value_or(-1);
+            figures.m_frames = NumberAfter(line, "frame").value_or(-1);
         }
     }
     close(out[0]);
@@ -199,7 +212,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::vector<double> seconds, rss, growth, process, begin;
+    std::vector<double> seconds, rss, growth, process, begin, frames;
     double bundleBytes = -1;
     // one run first that is not counted: it brings the programs and the bundle into the page cache
     if (!RunOnce(tool, bundle, 0))
@@ -219,6 +232,7 @@ int main(int argc, char** argv) {
         bundleBytes = run->m_bundleBytes;
         process.push_back(run->m_processSeconds);
         begin.push_back(run->m_beginSeconds);
+        frames.push_back(run->m_frames);
     }
     const double median = Median(seconds);
     std::printf("start to interactive home: median %.3f s (min %.3f, max %.3f, %d runs)\n", median,
@@ -226,6 +240,15 @@ int main(int argc, char** argv) {
                 *std::max_element(seconds.begin(), seconds.end()), runs);
     std::printf("median: %.3f s   ratio to the 2.5 s floor: %.3f   (target <= 2.55 s)\n", median,
                 median / 2.5);
+    // the same in every run: the frame count is fixed by the start-up's order, not by the machine
+    const double frameCount = Median(frames);
+    if (frameCount > 0) {
+        const double frameFloor = frameCount / 60.0;
+        std::printf(
+            "floor of the start-up's frames: %.0f frames x 1/60 s = %.3f s (2.5 s floor + %.0f frames); "
+            "measured %.3f s = that floor + %.3f s\n",
+            frameCount, frameFloor, frameCount - 150.0, median, median - frameFloor);
+    }
     std::printf(
         "of which before the first frame: process start %.3f s, loading scene built %.3f s (medians)\n",
         Median(process), Median(begin));

@@ -1,6 +1,7 @@
 #include "engine/audio/MixerAudioBackend.hpp"
 
 #include "engine/core/Log.hpp"
+#include "engine/core/SharedLibrary.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -10,7 +11,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -22,6 +25,69 @@ constexpr int kChunkFrames = 1024;
 
 // SDL_mixer's channels are process-wide: two backends would steal each other's voices
 bool s_open = false;
+
+// SDL2_mixer is opened with the device, not linked: with its music codecs and synthesiser it brings some
+// twenty libraries (and their start-up) to every process, and the headless runs and the tools never play
+// a sound. The headers give the types and constants; every call goes through this table.
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+struct MixerApi {
+    SharedLibrary m_library;
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_SetPanning) SetPanning = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+
+    explicit MixerApi(SharedLibrary library) : m_library(std::move(library)) {}
+};
+
+Result<MixerApi> LoadMixer() {
+    Result<SharedLibrary> library = SharedLibrary::Open(kMixerLibrary);
+    if (!library)
+        return library.AsFailure();
+    MixerApi api(library.TakeValue());
+    std::vector<std::string> missing;
+    auto bind = [&](auto& function, const char* name) {
+        auto symbol = api.m_library.Symbol<std::remove_reference_t<decltype(function)>>(name);
+        if (symbol)
+            function = *symbol;
+        else
+            missing.push_back(symbol.ErrorText());
+    };
+    bind(api.OpenAudio, "Mix_OpenAudio");
+    bind(api.CloseAudio, "Mix_CloseAudio");
+    bind(api.QuerySpec, "Mix_QuerySpec");
+    bind(api.AllocateChannels, "Mix_AllocateChannels");
+    bind(api.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+    bind(api.FreeChunk, "Mix_FreeChunk");
+    bind(api.Volume, "Mix_Volume");
+    bind(api.SetPanning, "Mix_SetPanning");
+    bind(api.PlayChannel, "Mix_PlayChannel");
+    bind(api.HaltChannel, "Mix_HaltChannel");
+    bind(api.Playing, "Mix_Playing");
+    if (!missing.empty())
+        return Fail(JoinErrors(missing));
+    return api;
+}
+
+/// Loaded at the first Open and kept for the process: the mixer's own thread may still be mixing while
+/// static destructors run.
+const Result<MixerApi>& LoadedMixer() {
+    static const auto* api = new Result<MixerApi>(LoadMixer());
+    return *api;
+}
+
+/// The table, once Open has found it: every other call comes from a backend that Open made.
+const MixerApi& Mix() {
+    return *LoadedMixer();
+}
 
 // A clip in the device's format. Mix_QuickLoad_RAW does not copy, so the buffer lives beside the chunk and
 // the chunk is freed first.
@@ -35,7 +101,7 @@ struct DeviceChunk {
     DeviceChunk& operator=(const DeviceChunk&) = delete;
     ~DeviceChunk() {
         if (m_chunk)
-            Mix_FreeChunk(m_chunk);
+            Mix().FreeChunk(m_chunk);
     }
 };
 
@@ -47,12 +113,12 @@ struct ChannelVoice {
 };
 
 void ApplyParams(int channel, VoiceParams p) {
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(p.m_volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    Mix().Volume(channel, static_cast<int>(std::lround(std::clamp(p.m_volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     const float pan = std::clamp(p.m_pan, -1.0f, 1.0f);
     // balance rather than constant-power: a centred sound plays at full level on both sides
     const auto left = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
     const auto right = static_cast<Uint8>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
-    Mix_SetPanning(channel, left, right);
+    Mix().SetPanning(channel, left, right);
 }
 
 } // namespace
@@ -68,9 +134,9 @@ struct MixerAudioBackend::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {
-        Mix_HaltChannel(-1);
+        Mix().HaltChannel(-1);
         m_chunks.clear();
-        Mix_CloseAudio();
+        Mix().CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s_open = false;
     }
@@ -129,7 +195,7 @@ struct MixerAudioBackend::Impl {
         }
         chunk->m_buffer.resize(static_cast<std::size_t>(cvt.len_cvt));
         chunk->m_chunk =
-            Mix_QuickLoad_RAW(chunk->m_buffer.data(), static_cast<Uint32>(chunk->m_buffer.size()));
+            Mix().QuickLoad_RAW(chunk->m_buffer.data(), static_cast<Uint32>(chunk->m_buffer.size()));
         if (!chunk->m_chunk) {
             Log::Error("audio: the mixer refused \"", clip->Name(), "\" (", Mix_GetError(), ")");
             return nullptr;
@@ -145,20 +211,24 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::Open() {
         Log::Warning("audio: the SDL2_mixer device is already in use by another backend; this one is silent");
         return std::make_unique<NullAudioBackend>();
     }
+    if (const Result<MixerApi>& mixer = LoadedMixer(); !mixer) {
+        Log::Warning("audio: the sound mixer is not installed (", mixer.ErrorText(), "); sound is off");
+        return std::make_unique<NullAudioBackend>();
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning("audio: no audio device (", SDL_GetError(), "); sound is off");
         return std::make_unique<NullAudioBackend>();
     }
-    if (Mix_OpenAudio(kRequestedFrequency, MIX_DEFAULT_FORMAT, kRequestedChannels, kChunkFrames) != 0) {
+    if (Mix().OpenAudio(kRequestedFrequency, MIX_DEFAULT_FORMAT, kRequestedChannels, kChunkFrames) != 0) {
         Log::Warning("audio: the audio device cannot be opened (", Mix_GetError(), "); sound is off");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<NullAudioBackend>();
     }
     auto impl = std::make_unique<Impl>();
     s_open = true;
-    Mix_QuerySpec(&impl->m_frequency, &impl->m_format, &impl->m_deviceChannels);
-    Mix_AllocateChannels(kChannelCount);
-    Mix_Volume(-1, MIX_MAX_VOLUME);
+    Mix().QuerySpec(&impl->m_frequency, &impl->m_format, &impl->m_deviceChannels);
+    Mix().AllocateChannels(kChannelCount);
+    Mix().Volume(-1, MIX_MAX_VOLUME);
     Log::Info("audio: SDL2_mixer on the \"", SDL_GetCurrentAudioDriver(), "\" driver, ", impl->m_frequency,
               " Hz, ", impl->m_deviceChannels, " channels");
     return std::unique_ptr<AudioBackend>(new MixerAudioBackend(std::move(impl)));
@@ -176,7 +246,7 @@ VoiceId MixerAudioBackend::Play(std::shared_ptr<const AudioClip> clip, bool loop
         return kNoVoice;
     int channel = -1;
     for (int i = 0; i < kChannelCount && channel < 0; ++i)
-        if (!Mix_Playing(i))
+        if (!Mix().Playing(i))
             channel = i;
     if (channel < 0) {
         Log::Warning("audio: all ", kChannelCount, " voices are busy; \"", clip->Name(), "\" is not played");
@@ -184,7 +254,7 @@ VoiceId MixerAudioBackend::Play(std::shared_ptr<const AudioClip> clip, bool loop
     }
     // volume and panning first, so that the first samples already sound where they belong
     ApplyParams(channel, params);
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    if (Mix().PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
         Log::Warning("audio: cannot play \"", clip->Name(), "\" (", Mix_GetError(), ")");
         return kNoVoice;
     }
@@ -199,23 +269,23 @@ void MixerAudioBackend::Stop(VoiceId voice) {
     const int channel = m_impl->ChannelOf(voice);
     if (channel < 0)
         return;
-    Mix_HaltChannel(channel);
+    Mix().HaltChannel(channel);
     m_impl->m_channels[static_cast<std::size_t>(channel)] = {};
 }
 
 void MixerAudioBackend::StopAll() {
-    Mix_HaltChannel(-1);
+    Mix().HaltChannel(-1);
     m_impl->m_channels.fill({});
 }
 
 bool MixerAudioBackend::IsPlaying(VoiceId voice) const {
     const int channel = m_impl->ChannelOf(voice);
-    return channel >= 0 && Mix_Playing(channel) != 0;
+    return channel >= 0 && Mix().Playing(channel) != 0;
 }
 
 void MixerAudioBackend::SetParams(VoiceId voice, VoiceParams params) {
     const int channel = m_impl->ChannelOf(voice);
-    if (channel < 0 || !Mix_Playing(channel))
+    if (channel < 0 || !Mix().Playing(channel))
         return;
     ChannelVoice& slot = m_impl->m_channels[static_cast<std::size_t>(channel)];
     if (slot.m_params == params)
@@ -227,7 +297,7 @@ void MixerAudioBackend::SetParams(VoiceId voice, VoiceParams params) {
 void MixerAudioBackend::Update() {
     for (int i = 0; i < kChannelCount; ++i) {
         ChannelVoice& slot = m_impl->m_channels[static_cast<std::size_t>(i)];
-        if (slot.m_voice != kNoVoice && !Mix_Playing(i))
+        if (slot.m_voice != kNoVoice && !Mix().Playing(i))
             slot = {};
     }
     std::erase_if(m_impl->m_chunks, [this](const auto& entry) {

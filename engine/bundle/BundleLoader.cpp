@@ -20,22 +20,36 @@ std::string LengthFailure(const std::string& label, std::uint64_t size) {
            " bytes are not a whole number of 16-byte blocks of at least one header";
 }
 
-std::size_t ChunkSize(std::uint64_t total, int threads, std::size_t wanted) {
-    std::size_t chunk = wanted;
-    if (chunk == 0) {
-        // several chunks per thread, so that a slow one does not leave the others idle at the end
-        const std::uint64_t share = total / (static_cast<std::uint64_t>(threads) * 4);
-        chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(share, 256u << 10, 4u << 20));
-    }
-    return std::max(crypto::kBlockSize, chunk / crypto::kBlockSize * crypto::kBlockSize);
+// Below this much per thread, starting another thread costs more than it saves: the game's own bundle of a
+// few megabytes is decrypted on the calling thread alone.
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{8} << 20;
+// A chunk is what a worker takes at a time: a huge page of the buffer (ByteBuffer aligns large ones to
+// them), so that no two workers fault in the same page and one waits while the other's kernel zeroes it.
+constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+// A slice is what a worker reads, decrypts and checks at a time: small enough that its plaintext is still
+// in the core's cache (1 MB of L2 on the machines measured) when the entries ending in it are hashed.
+constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
+
+int ThreadCount(std::uint64_t total, int wanted) {
+    if (wanted > 0)
+        return wanted;
+    const std::uint64_t byShare = std::max<std::uint64_t>(1, total / kBytesPerThread);
+    return static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(crypto::DefaultCryptoThreads()), byShare));
+}
+
+std::size_t RoundToBlocks(std::size_t bytes) {
+    return std::max(crypto::kBlockSize, bytes / crypto::kBlockSize * crypto::kBlockSize);
 }
 
 /// Where a chunk's ciphertext comes from: a file read into place, or bytes already in place.
 class ChunkSource {
 public:
     virtual ~ChunkSource() = default;
-    /// Puts chunk [at, at + n) into `buffer + at` (as ciphertext) and the block before it into `iv`.
-    virtual Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, crypto::Block& iv) = 0;
+    /// Puts ciphertext [at, at + n) into `buffer + at` and, when `wantIv`, the block before it into `iv`
+    /// (left alone at 0). Called on any worker; `at` is the start of a chunk whenever `wantIv`.
+    virtual Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, bool wantIv,
+                         crypto::Block& iv) = 0;
     /// Copies ciphertext [0, n) to `to`, before any chunk is fetched.
     virtual Status ReadStart(std::uint8_t* to, std::size_t n) = 0;
 };
@@ -43,8 +57,9 @@ public:
 class FileChunks final : public ChunkSource {
 public:
     FileChunks(int fd, std::string label) : m_fd(fd), m_label(std::move(label)) {}
-    Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, crypto::Block& iv) override {
-        if (at >= crypto::kBlockSize)
+    Status Fetch(std::uint8_t* buffer, std::uint64_t at, std::size_t n, bool wantIv,
+                 crypto::Block& iv) override {
+        if (wantIv && at >= crypto::kBlockSize)
             if (Status s = ReadAll(iv.data(), at - crypto::kBlockSize, iv.size()); !s)
                 return s;
         return ReadAll(buffer + at, at, n);
@@ -89,8 +104,8 @@ public:
         std::memcpy(to, m_buffer, n);
         return Success();
     }
-    Status Fetch(std::uint8_t*, std::uint64_t at, std::size_t, crypto::Block& iv) override {
-        if (at > 0)
+    Status Fetch(std::uint8_t*, std::uint64_t at, std::size_t, bool wantIv, crypto::Block& iv) override {
+        if (wantIv && at > 0)
             iv = m_ivs[at / m_chunk - 1];
         return Success();
     }
@@ -107,6 +122,8 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
                             const BundleDecryptOptions& options, const std::atomic<bool>* cancel,
                             std::string label) {
     const std::uint64_t total = buffer.Size();
+    const std::size_t slice =
+        std::min(chunk, RoundToBlocks(options.m_sliceBytes ? options.m_sliceBytes : kSliceBytes));
     const std::size_t chunks = static_cast<std::size_t>((total + chunk - 1) / chunk);
 
     // the header and the table first, from a small copy of the start: then every worker knows which
@@ -141,8 +158,7 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
     }
 
     const int threads = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads()),
-        std::max<std::size_t>(chunks, 1)));
+        static_cast<std::size_t>(ThreadCount(total, options.m_threads)), std::max<std::size_t>(chunks, 1)));
     std::mutex mutex;
     std::optional<Failure> failure; // guarded by mutex
     std::size_t failedEntry = entries.size();
@@ -166,24 +182,37 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
                 break;
             }
             const std::uint64_t at = std::uint64_t{c} * chunk;
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, total - at));
-            crypto::Block iv = options.m_iv;
-            Status s = source.Fetch(bytes, at, n, iv);
-            if (s)
-                s = decryptor.Decrypt({bytes + at, n}, iv);
-            if (!s) {
-                fail(std::move(s), entries.size());
-                break;
-            }
-            // the entries that overlap this chunk, in table order
+            const std::uint64_t end = std::min<std::uint64_t>(total, at + chunk);
+            // the entries that overlap this chunk, in table order (the data lies back to back in it)
             auto it = std::partition_point(entries.begin(), entries.end(), [&](const BundleEntry& e) {
                 return e.m_offset + e.m_length <= at;
             });
-            for (; it != entries.end() && it->m_offset < at + n; ++it) {
-                const auto e = static_cast<std::size_t>(it - entries.begin());
-                if (it->m_length > 0 && remaining[e].fetch_sub(1) == 1)
-                    if (Status checked = verifier.CheckEntry(e, bytes); !checked)
-                        fail(std::move(checked), e);
+            crypto::Block iv = options.m_iv;
+            for (std::uint64_t from = at; from < end;) {
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(slice, end - from));
+                Status s = source.Fetch(bytes, from, n, from == at, iv);
+                // decrypting in place overwrites the block the next slice needs as its IV
+                crypto::Block nextIv;
+                if (s)
+                    std::copy_n(bytes + from + n - crypto::kBlockSize, crypto::kBlockSize, nextIv.begin());
+                if (s)
+                    s = decryptor.Decrypt({bytes + from, n}, iv);
+                if (!s) {
+                    fail(std::move(s), entries.size());
+                    return;
+                }
+                iv = nextIv;
+                from += n;
+                // every entry whose last byte in this chunk is now plaintext is hashed by the thread that
+                // decrypted the last of its chunks, while this slice is still in its cache
+                for (; it != entries.end() && it->m_offset < end; ++it) {
+                    if (std::min(it->m_offset + it->m_length, end) > from)
+                        break;
+                    const auto e = static_cast<std::size_t>(it - entries.begin());
+                    if (it->m_length > 0 && remaining[e].fetch_sub(1) == 1)
+                        if (Status checked = verifier.CheckEntry(e, bytes); !checked)
+                            fail(std::move(checked), e);
+                }
             }
             if (c + 1 == chunks)
                 if (Status padded = verifier.CheckPadding(bytes); !padded)
@@ -240,9 +269,9 @@ Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
     } catch (const std::bad_alloc&) {
         return Fail(label + ": not enough memory for a bundle of " + std::to_string(total) + " bytes");
     }
-    const int threads = options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads();
     FileChunks source(fd.fd, label);
-    return Run(std::move(buffer), source, ChunkSize(total, threads, options.m_chunkBytes), options, cancel,
+    return Run(std::move(buffer), source,
+               RoundToBlocks(options.m_chunkBytes ? options.m_chunkBytes : kChunkBytes), options, cancel,
                std::move(label));
 }
 
@@ -251,8 +280,7 @@ Result<DecryptedBundle> DecryptBundle(ByteBuffer ciphertext, const BundleDecrypt
     const std::uint64_t total = ciphertext.Size();
     if (total % crypto::kBlockSize != 0 || total < kBundleHeaderSize)
         return Fail(LengthFailure(label, total));
-    const int threads = options.m_threads > 0 ? options.m_threads : crypto::DefaultCryptoThreads();
-    const std::size_t chunk = ChunkSize(total, threads, options.m_chunkBytes);
+    const std::size_t chunk = RoundToBlocks(options.m_chunkBytes ? options.m_chunkBytes : kChunkBytes);
     MemoryChunks source(ciphertext.Data(), total, chunk);
     return Run(std::move(ciphertext), source, chunk, options, nullptr, std::move(label));
 }

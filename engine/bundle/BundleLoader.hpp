@@ -1,12 +1,19 @@
 #pragma once
 // Turning an encrypted bundle into a checked plaintext, fast and without holding it twice.
 //
-// The file is a whole number of AES-128-CBC blocks (Aes.hpp). It is split into chunks; worker threads each
-// take the next chunk, read it from the file straight into its place in the one buffer, read the
-// ciphertext block before it (its IV) on the side, and decrypt it in place. Meanwhile the calling thread
-// feeds the decrypted prefix to a BundleVerifier, so every entry is hashed while later chunks are still
-// being decrypted. The ciphertext never exists whole: each chunk becomes plaintext right after it is read,
-// so the peak memory is the bundle's size. The first failed check stops the workers.
+// The file is a whole number of AES-128-CBC blocks (Aes.hpp). The header and the entry table are read and
+// checked first, from a small copy of the start. Then the rest is split into chunks of 2 MiB, one huge
+// page of the plaintext buffer each; worker threads take the next chunk and go through it slice by slice
+// (256 KiB): read the slice from the file straight into its place in the one buffer, decrypt it there
+// (the IV of a chunk is the ciphertext block before it, read on the side; that of a slice, the last
+// ciphertext block of the slice before, kept before decrypting it), and hash every entry whose last bytes
+// it holds, while they are still in the core's cache. Each byte is thus read from the file's cache once,
+// decrypted once and hashed once, with no second pass over the plaintext. The ciphertext never exists
+// whole: each slice becomes plaintext right after it is read, so the peak memory is the bundle's size.
+// The first failed check stops the workers.
+//
+// How many workers: one per core (at most 8), but no more than one per 8 MiB of bundle, so that the
+// game's own few megabytes are decrypted on the calling thread without starting any.
 //
 // Failures are Results whose message names the failed check (Bundle.hpp), or the file for I/O errors.
 // The key is never logged or printed.
@@ -25,10 +32,13 @@ namespace eng {
 struct BundleDecryptOptions {
     crypto::Key128 m_key{};
     crypto::Block m_iv{};
-    /// Decryption threads; 0 for one per core (at most 8).
+    /// Decryption threads; 0: chosen from the machine and the size (one per core, at most 8, and no more
+    /// than one per 8 MiB, so that the game's bundle of a few megabytes is done on the calling thread).
     int m_threads = 0;
-    /// 0: chosen from the size so that every thread gets several chunks (256 KiB to 4 MiB).
+    /// What a worker takes at a time (rounded to whole blocks); 0: 2 MiB, a huge page of the buffer.
     std::size_t m_chunkBytes = 0;
+    /// What a worker reads, decrypts and checks at a time within its chunk; 0: 256 KiB.
+    std::size_t m_sliceBytes = 0;
 };
 
 /// A decrypted plaintext that passed every check, and its entry table.

@@ -44,6 +44,13 @@ Camera* Camera::Main() {
     World* world = World::CurrentOrNull();
     if (!world)
         return nullptr;
+    // asked many times a frame (visibility, input, layout): the walk is made again once the tree changed,
+    // which covers cameras joining, leaving, switching on or off and tags changing
+    static const World* s_world = nullptr;
+    static std::uint64_t s_version = 0;
+    static Ref<Camera> s_found;
+    if (s_world == world && s_version == GameObject::TreeVersion())
+        return s_found.Get();
     Camera* first = nullptr;
     Camera* tagged = nullptr;
     world->ForEachObject(
@@ -58,7 +65,10 @@ Camera* Camera::Main() {
             }
         },
         false);
-    return tagged ? tagged : first;
+    s_world = world;
+    s_version = GameObject::TreeVersion();
+    s_found = tagged ? tagged : first;
+    return s_found.Get();
 }
 
 } // namespace eng

@@ -24,6 +24,7 @@ void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
+    GameObject::TreeChanged();
     World* world = m_gameObject ? m_gameObject->GetWorld() : nullptr;
     if (!world || !m_gameObject->IsActiveInHierarchy())
         return;
@@ -110,13 +111,22 @@ Transform* Transform::GetParent() const {
     return p ? &p->GetTransform() : nullptr;
 }
 
+void Transform::Moved() {
+    // a stale matrix has a stale subtree already (see m_worldStale)
+    if (m_worldStale)
+        return;
+    m_worldStale = true;
+    for (const auto& child : GetGameObject().m_children)
+        child->GetTransform().Moved();
+}
+
 Affine3 Transform::GetLocalToWorld() const {
-    if (m_worldVersion == s_placementVersion)
+    if (!m_worldStale)
         return m_localToWorld;
     Affine3 local = Affine3::TRS(m_localPosition, GetLocalRotation(), m_localScale);
     const Transform* p = GetParent();
     m_localToWorld = p ? p->GetLocalToWorld() * local : local;
-    m_worldVersion = s_placementVersion;
+    m_worldStale = false;
     return m_localToWorld;
 }
 
@@ -253,6 +263,7 @@ void Transform::SetSiblingIndex(int index) {
     auto item = std::move((*list)[static_cast<std::size_t>(from)]);
     list->erase(list->begin() + from);
     list->insert(list->begin() + to, std::move(item));
+    GameObject::TreeChanged();
 }
 
 void Transform::SetAsLastSibling() {
@@ -271,6 +282,7 @@ GameObject::GameObject(std::string name) : m_name(std::move(name)) {
 }
 
 GameObject::~GameObject() {
+    TreeChanged();
     // children first, then components in reverse order of addition, Transform last
     m_children.clear();
     while (!m_components.empty())
@@ -294,6 +306,7 @@ void GameObject::SetActive(bool active) {
         return;
     const bool wasActive = IsActiveInHierarchy();
     m_activeSelf = active;
+    TreeChanged();
     const bool nowActive = IsActiveInHierarchy();
     if (!m_world || wasActive == nowActive)
         return;
@@ -307,6 +320,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->m_gameObject = this;
     Component* raw = c.get();
     m_components.push_back(std::move(c));
+    TreeChanged();
     if (m_world && IsActiveInHierarchy() && !m_pendingDestroy)
         m_world->AwakeAndEnable(*raw);
 }
@@ -322,9 +336,10 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     ENGINE_ASSERT(child && !child->m_parent, "child already has a parent");
     child->m_parent = this;
-    Transform::Moved();
+    child->GetTransform().Moved();
     GameObject* raw = child.get();
     m_children.push_back(std::move(child));
+    TreeChanged();
     if (m_world != raw->m_world)
         World::SetWorldRecursive(*raw, m_world);
     return raw;
@@ -336,7 +351,8 @@ std::unique_ptr<GameObject> GameObject::DetachChild(GameObject* child) {
             auto owned = std::move(*it);
             m_children.erase(it);
             owned->m_parent = nullptr;
-            Transform::Moved();
+            owned->GetTransform().Moved();
+            TreeChanged();
             return owned;
         }
     }

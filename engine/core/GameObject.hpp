@@ -189,18 +189,19 @@ public:
             .AfterFieldWrite(&Transform::Moved);
     }
 
-    /// Says that some placement changed (a local field, a parent): every world matrix is computed anew.
-    static void Moved() { ++s_placementVersion; }
+    /// Says that this placement changed behind the setters (a local field, a parent): the world matrices
+    /// of this object and of everything below it are computed anew when next asked for.
+    void Moved();
 
 private:
     Vector3 m_localPosition{};
     Vector3 m_localEulerAngles{};
     Vector3 m_localScale{1, 1, 1};
-    // One counter for every Transform of the process (there is one World a process): a world matrix
-    // stays valid while no placement anywhere has changed, so the read-only passes of a frame (physics
-    // sync, visibility, drawing) compute each chain once instead of once per object below it.
-    static inline std::uint64_t s_placementVersion = 1;
-    mutable std::uint64_t m_worldVersion = 0;
+    // The world matrix is kept until this placement or one above it changes. A stale matrix marks every
+    // matrix below it stale too (Moved marks the subtree, stopping at matrices already stale), so a clean
+    // one means that its whole chain up is clean: a read costs one test, and a moving character does not
+    // make the still walls recompute theirs.
+    mutable bool m_worldStale = true;
     mutable Affine3 m_localToWorld;
 };
 
@@ -212,7 +213,10 @@ public:
     const std::string& GetName() const { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
     const std::string& GetTag() const { return m_tag; }
-    void SetTag(std::string tag) { m_tag = std::move(tag); }
+    void SetTag(std::string tag) {
+        m_tag = std::move(tag);
+        TreeChanged();
+    }
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     /// Physics and ray-cast layer, 0 to 31.
     int GetLayer() const { return m_layer; }
@@ -253,6 +257,14 @@ public:
     /// Does nothing where none offers it. Returns how many components were called.
     int SendMessage(std::string_view name, const std::any& payload = {});
 
+    /// A number that changes whenever an object or a component joins or leaves a tree, an object moves in
+    /// one (parent, sibling order), is switched on or off or gets another tag, or a component is switched
+    /// on or off or starts. Lists built by walking the tree (what updates, what draws, the main camera)
+    /// stay right while it is unchanged, so a frame that changes none of that walks nothing. One number
+    /// for every tree of the process: a change anywhere renews every such list.
+    static std::uint64_t TreeVersion() { return s_treeVersion; }
+    static void TreeChanged() { ++s_treeVersion; }
+
 private:
     friend class World;
     friend class Transform;
@@ -270,6 +282,7 @@ private:
     Transform* m_transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_components;
     std::vector<std::unique_ptr<GameObject>> m_children;
+    static inline std::uint64_t s_treeVersion = 1;
 };
 
 // ---- creation and destruction ------------------------------------------------------------------------
@@ -354,6 +367,8 @@ template <class T, class B> TypeInfo TypeInfo::Make(const char* name) {
         info.m_factory = [] { return std::unique_ptr<Component>(new T()); };
     info.m_updates = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
     info.m_lateUpdates = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+    info.m_watchesVisibility = !std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()> ||
+                               !std::is_same_v<decltype(&T::OnBecameInvisible), void (Component::*)()>;
     if constexpr (HasOwnReflect<T>) {
         TypeBuilder<T> builder(info);
         T::Reflect(builder);

@@ -127,6 +127,8 @@ public:
     const TypeInfo* Base() const { return m_base; }
     bool Updates() const { return m_updates; }
     bool LateUpdates() const { return m_lateUpdates; }
+    /// Whether the type overrides OnBecameVisible or OnBecameInvisible.
+    bool WatchesVisibility() const { return m_watchesVisibility; }
 
     /// Copies every declared field of src into dst (same dynamic type), remapping references.
     void CloneFields(const Component& src, Component& dst, const CloneContext& ctx) const;
@@ -142,6 +144,7 @@ private:
     std::function<std::unique_ptr<Component>()> m_factory;
     bool m_updates = false;
     bool m_lateUpdates = false;
+    bool m_watchesVisibility = false;
 };
 
 /// Component types by name, for templates. Register every type that a template may name.
@@ -479,6 +482,8 @@ public:
         for (auto& existing : m_info.m_fields)
             ENGINE_ASSERT(existing.m_name != name, "field declared twice");
         m_info.m_fields.push_back(std::move(f));
+        if constexpr (!std::is_same_v<C, T>)
+            m_foreignFields = true;
         return *this;
     }
     /// A field whose value from a template must also pass `check`, a callable taking the loaded value and
@@ -499,20 +504,23 @@ public:
         };
         return *this;
     }
-    /// Calls `written()` after a template or a clone wrote any field declared so far: for a type that keeps
-    /// something computed from its fields and must know when they change behind its setters.
-    TypeBuilder& AfterFieldWrite(void (*written)()) {
+    /// Calls `written` on the component after a template or a clone wrote any field declared so far: for a
+    /// type that keeps something computed from its fields and must know when they change behind its
+    /// setters. Only for a type whose fields so far are all its own (the hook gets the field's owner).
+    TypeBuilder& AfterFieldWrite(void (T::*written)()) {
+        ENGINE_ASSERT(!m_foreignFields && (!m_info.m_base || m_info.m_base->Fields().empty()),
+                      "AfterFieldWrite needs fields declared by the type itself");
         for (FieldInfo& f : m_info.m_fields) {
             f.m_load = [load = std::move(f.m_load), written](void* owner, const Json& j,
                                                              FieldLoadContext& ctx) {
                 const bool ok = load(owner, j, ctx);
-                written();
+                (static_cast<T*>(owner)->*written)();
                 return ok;
             };
             f.m_clone = [clone = std::move(f.m_clone), written](const void* src, void* dst,
                                                                 const CloneContext& ctx) {
                 clone(src, dst, ctx);
-                written();
+                (static_cast<T*>(dst)->*written)();
             };
         }
         return *this;
@@ -525,6 +533,7 @@ public:
 
 private:
     TypeInfo& m_info;
+    bool m_foreignFields = false;
 };
 
 /// A field check for TypeBuilder::Field: the value must be `least` or more.

@@ -120,8 +120,9 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> object, Transform* parent) 
 
 void World::AddRoot(std::unique_ptr<GameObject> object) {
     object->m_parent = nullptr;
-    Transform::Moved();
+    object->GetTransform().Moved();
     (object->m_persistent ? m_persistentRoots : m_sceneRoots).push_back(std::move(object));
+    GameObject::TreeChanged();
 }
 
 std::vector<std::unique_ptr<GameObject>>* World::RootListOf(GameObject* object) {
@@ -135,6 +136,7 @@ std::unique_ptr<GameObject> World::TakeRoot(GameObject* object) {
                 auto owned = std::move(*it);
                 list->erase(it);
                 owned->m_persistent = false;
+                GameObject::TreeChanged();
                 return owned;
             }
         }
@@ -159,6 +161,7 @@ void World::MarkPersistent(GameObject* object) {
     auto owned = TakeRoot(object);
     owned->m_persistent = true;
     m_persistentRoots.push_back(std::move(owned));
+    GameObject::TreeChanged();
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
@@ -242,6 +245,7 @@ void World::RunStarts() {
         if (!c || c->m_started || !c->IsActiveAndEnabled() || c->m_gameObject->m_pendingDestroy)
             continue;
         c->m_started = true;
+        GameObject::TreeChanged();
         c->Start();
     }
 }
@@ -259,14 +263,19 @@ void World::CollectUpdates(GameObject& go, bool late, std::vector<Ref<Component>
 }
 
 void World::RunUpdates(bool late) {
-    // the list keeps its storage from frame to frame: a steady frame allocates nothing here
-    std::vector<Ref<Component>>& list = m_updateList;
-    list.clear();
-    for (auto& root : m_sceneRoots)
-        CollectUpdates(*root, late, list);
-    for (auto& root : m_persistentRoots)
-        CollectUpdates(*root, late, list);
-    for (auto& ref : list) {
+    // rebuilt only when the tree changed since it was last built (see GameObject::TreeVersion); the list
+    // keeps its storage, so a steady frame allocates nothing here
+    UpdateList& cached = late ? m_lateUpdates : m_updates;
+    if (cached.m_version != GameObject::TreeVersion()) {
+        cached.m_list.clear();
+        for (auto& root : m_sceneRoots)
+            CollectUpdates(*root, late, cached.m_list);
+        for (auto& root : m_persistentRoots)
+            CollectUpdates(*root, late, cached.m_list);
+        cached.m_version = GameObject::TreeVersion();
+    }
+    // an Update that changes the tree has the list rebuilt at the next walk, not during this one
+    for (auto& ref : cached.m_list) {
         Component* c = ref.Get();
         if (!c || !c->IsActiveAndEnabled())
             continue;
@@ -364,6 +373,7 @@ void World::DestroyComponentNow(Component* c) {
         sys->OnComponentDestroyed(*c);
     auto& list = c->m_gameObject->m_components;
     std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    GameObject::TreeChanged();
 }
 
 void World::UnloadScene() {

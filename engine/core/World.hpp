@@ -177,7 +177,11 @@ private:
     std::uint64_t m_nextRoutineId = 0;
     std::vector<std::unique_ptr<WorldSystem>> m_systems;
     std::vector<WorldSystem*> m_phaseSnapshot;
-    std::vector<Ref<Component>> m_updateList;
+    struct UpdateList {
+        std::vector<Ref<Component>> m_list;
+        std::uint64_t m_version = 0;
+    };
+    UpdateList m_updates, m_lateUpdates;
     std::unordered_map<std::type_index, WorldSystem*> m_systemIndex;
     bool m_inFrame = false;
     std::vector<Routine::Handle> m_running;   // routines being resumed now (innermost last)

@@ -136,6 +136,8 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
     std::vector<float> scratchKey;
     ColliderShapes scratchShapes;
     std::vector<ColliderSlot*> scratchSlots;
+    // a fixture was made or refiltered, or a body made, since the last Box2D step (see Step)
+    bool structureChanged = true;
 
     explicit Impl(PhysicsSystem& o) : owner(o) {
         world.SetContactListener(this);
@@ -317,6 +319,7 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
         def.angle = pose.angle;
         def.userData.pointer = reinterpret_cast<std::uintptr_t>(&rec);
         rec.body = world.CreateBody(&def);
+        structureChanged = true;
         rec.placed = pose;
         rec.isPlaced = true;
         rec.modeApplied = false;
@@ -417,9 +420,11 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
                 if (NeedsBuild(*slot, pose.scale) || slot->skinless != (rec.mode == BodyMode::Implicit)) {
                     BuildFixtures(*slot, rec, pose.scale);
                     massChanged = true;
+                    structureChanged = true;
                 } else if (refilter) {
                     for (b2Fixture* f : slot->fixtures)
                         f->Refilter();
+                    structureChanged = true;
                 }
             }
             if (massChanged)
@@ -540,9 +545,25 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
         // let in by a refilter (layers, parents) would otherwise start one step late. Its contact manager
         // is the only way in.
         const_cast<b2ContactManager&>(world.GetContactManager()).FindNewContacts();
-        world.Step(dt, kVelocityIterations, kPositionIterations);
+        if (StepCanChangeAnything()) {
+            world.Step(dt, kVelocityIterations, kPositionIterations);
+            structureChanged = false;
+        }
         WriteBack();
         Deliver();
+    }
+
+    /// False when a Box2D step would leave everything as it is: it updates only the contacts of awake
+    /// bodies that are not static (and contacts flagged by a refilter), and it moves only awake bodies.
+    /// Still bodies sleep (see Sync), so a board where nothing moves, before the run and after it, skips
+    /// Box2D's whole step, most of which is timing its own stages.
+    bool StepCanChangeAnything() const {
+        if (structureChanged)
+            return true;
+        for (const auto& rec : records)
+            if (rec->body && rec->body->IsAwake() && rec->body->GetType() != b2_staticBody)
+                return true;
+        return false;
     }
 
     static bool TriggerNow(const Pair& p, Collider2D* a, Collider2D* b) {

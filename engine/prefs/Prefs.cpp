@@ -592,20 +592,27 @@ Status PrefStore::Flush() {
                        " cannot be synced, so the new file may not " +
                        "survive a power loss: " + ErrnoText(error));
 
+    if (m_staleTempsRemoved)
+        return Success();
     // what a killed flush left behind; our own temporary is already renamed away
     const std::string tempPrefix = m_fileName + std::string(kTempInfix);
     std::error_code ec;
+    bool removedAll = true;
     for (std::filesystem::directory_iterator it(m_dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > tempPrefix.size() && name.compare(0, tempPrefix.size(), tempPrefix) == 0) {
             std::error_code removeError;
-            if (!std::filesystem::remove(it->path(), removeError) && removeError)
+            if (!std::filesystem::remove(it->path(), removeError) && removeError) {
+                removedAll = false;
                 Warn("cannot remove the stale temporary file " + it->path().string() + ": " +
                      removeError.message());
+            }
         }
     }
     if (ec)
         Warn("cannot list " + m_dir.string() + " to remove stale temporary files: " + ec.message());
+    // tried again at the next flush until every one is gone
+    m_staleTempsRemoved = !ec && removedAll;
     return Success();
 }
 

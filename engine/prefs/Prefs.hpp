@@ -105,6 +105,9 @@ private:
     std::filesystem::path m_setAsidePath;
     // set when a damaged file could not be moved away at Open: it must not be replaced until it is
     bool m_mustSetAside = false;
+    // temporary files that a killed flush left behind come from an earlier run: the first flush after
+    // opening removes them, later ones need not list the folder again (a failed flush removes its own)
+    bool m_staleTempsRemoved = false;
 };
 
 /// The process-wide store: where the one PrefStore of a running game lives. Its operations are the

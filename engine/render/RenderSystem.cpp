@@ -86,17 +86,27 @@ void RenderSystem::OnPhase(FramePhase phase) {
 }
 
 void RenderSystem::CollectRenderers() {
-    m_scratch.clear();
     World* world = World::CurrentOrNull();
-    if (!world)
+    if (!world) {
+        m_renderers.clear();
+        m_renderersWorld = nullptr;
         return;
+    }
+    // the walk of the whole tree is made again only once the tree changed (see GameObject::TreeVersion)
+    if (m_renderersWorld == world && m_renderersVersion == GameObject::TreeVersion())
+        return;
+    m_renderers.clear();
     world->ForEachObject(
         [this](GameObject& go) {
             for (auto& c : go.GetComponents())
-                if (auto* r = ComponentAs<RendererComponent>(c.get()); r && r->IsEnabled())
-                    m_scratch.push_back(r);
+                if (auto* r = ComponentAs<RendererComponent>(c.get()); r && r->IsEnabled()) {
+                    r->m_watched = r->HasVisibilityListener();
+                    m_renderers.push_back(r);
+                }
         },
         false);
+    m_renderersWorld = world;
+    m_renderersVersion = GameObject::TreeVersion();
 }
 
 void RenderSystem::UpdateVisibility() {
@@ -109,8 +119,15 @@ void RenderSystem::UpdateVisibility() {
     changes.clear();
     nowVisible.clear();
     ++m_visibilityPass;
-    for (RendererComponent* r : m_scratch) {
+    for (RendererComponent* r : m_renderers) {
         r->m_visibilityPass = m_visibilityPass;
+        // nobody hears the change of a renderer whose object has no listener, and its bounds (a skeleton's
+        // walk every shape of the pose) are most of the cost of this pass: IsVisible computes such a
+        // renderer's answer when asked instead
+        if (!r->m_watched) {
+            r->m_visible = false;
+            continue;
+        }
         bool visible = false;
         if (view) {
             std::optional<Rect> bounds = r->ComputeWorldBounds();
@@ -186,6 +203,7 @@ void RenderSystem::Render() {
         const float halfH = static_cast<float>(viewport.m_height) * 0.5f / ppu;
         const Rect visible{c.x - halfW, c.y - halfH, 2 * halfW, 2 * halfH};
         CollectRenderers();
+        m_scratch.assign(m_renderers.begin(), m_renderers.end());
         // stable: equal layer and order keep hierarchy order
         std::stable_sort(m_scratch.begin(), m_scratch.end(),
                          [](const RendererComponent* a, const RendererComponent* b) {

@@ -85,8 +85,11 @@ public:
     void RemoveOverlay(OverlayId id);
     std::size_t OverlayCount() const { return m_overlays.size(); }
 
-    /// Compares every renderer's bounds with the main camera's view and raises OnBecameVisible /
+    /// Compares the bounds of every renderer whose object has a component that listens (overrides
+    /// OnBecameVisible or OnBecameInvisible) with the main camera's view and raises OnBecameVisible /
     /// OnBecameInvisible where that changed. Runs in the Late phase; with no main camera nothing is visible.
+    /// A renderer starts as unseen once its object has a listener, so a listener added to an object already
+    /// in view hears OnBecameVisible at the next pass.
     void UpdateVisibility();
     /// Draws the current state of the World with the attached backend (the Render phase calls it):
     /// BeginFrame with the camera's background colour, the renderers, the overlays, EndFrame. Present is left
@@ -119,6 +122,11 @@ private:
     Renderer* m_renderer = nullptr;
     std::vector<Overlay> m_overlays;
     OverlayId m_nextOverlay = 1;
+    // the enabled renderers of active objects in hierarchy order, as of m_renderersVersion of the tree
+    std::vector<RendererComponent*> m_renderers;
+    const World* m_renderersWorld = nullptr;
+    std::uint64_t m_renderersVersion = 0;
+    // the same sorted for drawing
     std::vector<RendererComponent*> m_scratch;
     std::vector<Ref<RendererComponent>> m_visible, m_visibleNext;
     std::vector<VisibilityChange> m_changes;

@@ -1,5 +1,6 @@
 #include "engine/render/RendererComponent.hpp"
 
+#include "engine/core/Camera.hpp"
 #include "engine/core/World.hpp"
 #include "engine/render/RenderSystem.hpp"
 
@@ -147,6 +148,23 @@ Rect RendererComponent::GetBounds() const {
         return *bounds;
     Vector3 p = GetTransform().GetPosition();
     return {p.x, p.y, 0, 0};
+}
+
+bool RendererComponent::HasVisibilityListener() const {
+    for (const auto& c : GetGameObject().GetComponents())
+        if (c->GetType().WatchesVisibility())
+            return true;
+    return false;
+}
+
+bool RendererComponent::IsVisible() const {
+    if (HasVisibilityListener())
+        return m_visible;
+    const Camera* camera = IsActiveAndEnabled() ? Camera::Main() : nullptr;
+    if (!camera)
+        return false;
+    const std::optional<Rect> bounds = ComputeWorldBounds();
+    return bounds && RectsOverlap(*bounds, camera->WorldRect());
 }
 
 void RendererComponent::Awake() {

@@ -89,9 +89,12 @@ public:
     /// World-space bounding box of what Draw() puts down; an empty rect at the object's position when there
     /// is nothing to draw.
     Rect GetBounds() const;
-    /// Whether the main camera saw this renderer at the last visibility check (once a frame, in the Late
-    /// phase).
-    bool IsVisible() const { return m_visible; }
+    /// Whether the main camera sees this renderer: as of the last visibility check (once a frame, in the
+    /// Late phase) when its object has a component that listens to visibility, else as of now (the check
+    /// skips renderers that nobody listens to).
+    bool IsVisible() const;
+    /// Whether a component of this renderer's object overrides OnBecameVisible or OnBecameInvisible.
+    bool HasVisibilityListener() const;
 
     /// Appends this renderer's triangles for the current frame.
     virtual void Draw(RenderContext& context) = 0;
@@ -117,6 +120,8 @@ private:
     int m_sortingOrder = 0;
     MaterialPropertyBlock m_propertyBlock;
     bool m_visible = false;
+    /// Whether the object had a visibility listener when the RenderSystem last listed its renderers.
+    bool m_watched = false;
     /// The RenderSystem's last visibility pass that found this renderer switched on.
     std::uint64_t m_visibilityPass = 0;
 };

@@ -1,8 +1,7 @@
 #include "engine/render/SdlRenderer.hpp"
 
 #include "engine/core/Log.hpp"
-
-#include <SDL_image.h>
+#include "engine/render/PngWriter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,22 +39,30 @@ SDL_Color ToSdlColor(Color c) {
 }
 
 Status WritePng(SDL_Surface* surface, const std::string& path) {
-    if (IMG_SavePNG(surface, path.c_str()) != 0)
-        return Fail("cannot write the PNG file " + path + ": " + IMG_GetError());
-    return Success();
+    sdl::SurfacePtr converted;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+        if (!converted)
+            return Fail("cannot write the PNG file " + path + ": " + SDL_GetError());
+        surface = converted.get();
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return Fail("cannot write the PNG file " + path + ": " + SDL_GetError());
+    const Status written = WritePngFile({static_cast<const std::uint8_t*>(surface->pixels), surface->w,
+                                         surface->h, static_cast<std::size_t>(surface->pitch)},
+                                        path);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return written;
 }
 } // namespace
 
 Status SavePng(const Image& image, const std::string& path) {
     if (image.Empty())
         return Fail("cannot write the PNG file " + path + ": the image is empty");
-    // SDL only reads the pixels here; the const_cast is for its C signature
-    sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.m_rgba.data()),
-                                                               image.m_width, image.m_height, 32,
-                                                               image.m_width * 4, SDL_PIXELFORMAT_RGBA32));
-    if (!surface)
-        return Fail(std::string("cannot wrap the image for PNG writing: ") + SDL_GetError());
-    return WritePng(surface.get(), path);
+    return WritePngFile(
+        {image.m_rgba.data(), image.m_width, image.m_height, static_cast<std::size_t>(image.m_width) * 4},
+        path);
 }
 
 // ---- shared SDL drawing ----------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ private:
 };
 } // namespace sdl
 
-/// Writes RGBA pixels as a PNG file (SDL2_image), or says why it cannot.
+/// Writes RGBA pixels as a PNG file, or says why it cannot.
 Status SavePng(const Image& image, const std::string& path);
 
 /// What both SDL backends share: drawing through an SDL_Renderer into a viewport.

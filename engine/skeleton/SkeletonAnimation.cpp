@@ -50,22 +50,43 @@ void SkeletonPlayback::Reset() {
     m_state.reset();
     m_skeleton.reset();
     m_setupBounds.reset();
+    m_applyPending = m_worldPending = false;
     PoseChanged();
+}
+
+void SkeletonPlayback::SettlePose() const {
+    if (!m_skeleton)
+        return;
+    // the playback is never a const object: const here means "the pose looks the same from outside"
+    auto& self = const_cast<SkeletonPlayback&>(*this);
+    if (m_applyPending) {
+        m_applyPending = false;
+        self.m_state->Apply(*self.m_skeleton);
+        m_worldPending = true;
+    }
+    if (m_worldPending) {
+        m_worldPending = false;
+        self.m_skeleton->UpdateWorldTransform();
+    }
 }
 
 Skeleton& SkeletonPlayback::GetSkeleton() {
     ENGINE_ASSERT(m_skeleton, "the skeleton component has no skeleton data");
+    SettlePose();
     PoseChanged();
     return *m_skeleton;
 }
 
 const Skeleton& SkeletonPlayback::GetSkeleton() const {
     ENGINE_ASSERT(m_skeleton, "the skeleton component has no skeleton data");
+    SettlePose();
     return *m_skeleton;
 }
 
 AnimationState& SkeletonPlayback::GetAnimationState() {
     ENGINE_ASSERT(m_state, "the skeleton component has no skeleton data");
+    // the state may be changed through it: the pose of the state as it was comes first
+    SettlePose();
     PoseChanged();
     return *m_state;
 }
@@ -75,14 +96,14 @@ bool SkeletonPlayback::SetAnimation(std::string_view name, bool loop, std::strin
         Log::Error("skeleton of \"", owner, "\": cannot play \"", name, "\" without skeleton data");
         return false;
     }
+    SettlePose();
     Result<TrackEntry*> result = m_state->SetAnimation(name, loop);
     if (!result) {
         Log::Error("skeleton of \"", owner, "\": ", result.ErrorText());
         return false;
     }
-    // shown at once, so that a call made after this frame's Update does not draw the old pose
-    m_state->Apply(*m_skeleton);
-    m_skeleton->UpdateWorldTransform();
+    // whatever reads the pose from now on sees the new animation's first frame, even before the next Update
+    m_applyPending = true;
     PoseChanged();
     return true;
 }
@@ -93,8 +114,7 @@ void SkeletonPlayback::Advance(float seconds) {
     m_advancing = true;
     m_state->Update(seconds);
     m_advancing = false;
-    m_state->Apply(*m_skeleton);
-    m_skeleton->UpdateWorldTransform();
+    m_applyPending = true;
     PoseChanged();
 }
 
@@ -113,7 +133,7 @@ void SkeletonPlayback::AdvanceFrame(float timeScale, bool unscaledTime, std::str
 void SkeletonPlayback::UpdateWorldTransform() {
     if (!IsBuilt())
         return;
-    m_skeleton->UpdateWorldTransform();
+    m_worldPending = true;
     PoseChanged();
 }
 
@@ -209,6 +229,7 @@ std::optional<Rect> SkeletonPlayback::LocalBounds() const {
         return std::nullopt;
     if (m_boundsValid && m_boundsFrame == Time::FrameCount())
         return m_bounds;
+    SettlePose();
     m_bounds = AttachmentBounds(*m_skeleton);
     m_boundsValid = true;
     m_boundsFrame = Time::FrameCount();
@@ -231,6 +252,7 @@ void SkeletonPlayback::Draw(Tessellator& tessellator, const Affine2& skeletonToO
                             const DrawStyle& style) const {
     if (!IsBuilt())
         return;
+    SettlePose();
     const Affine2 savedTransform = tessellator.Transform();
     const DrawStyle savedStyle = tessellator.Style();
     DrawStyle attachmentStyle = style;

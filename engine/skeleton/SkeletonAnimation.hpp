@@ -20,9 +20,12 @@
 //
 // Lifecycle: Awake builds the skeleton (skin, starting animation, one Apply), so the first frame drawn is
 // already posed. Update advances the state by the frame's delta × m_timeScale, raising the state's
-// notifications (m_onComplete…) during Update, then applies it and computes the world transform. LateUpdate
-// computes the world transform once more, so a flip (GetSkeleton().m_scaleX = -1) or a bone moved by game
-// code later in the frame shows in this frame's drawing.
+// notifications (m_onComplete…) during Update; the new pose is applied and its world transform computed
+// when something first reads it (drawing, bounds, GetSkeleton, GetAnimationState), so a skeleton that
+// nothing draws (a headless run) costs only its clock. LateUpdate has the world transform computed once
+// more, so a flip (GetSkeleton().m_scaleX = -1) or a bone moved by game code later in the frame shows in
+// this frame's drawing. Read the pose through GetSkeleton() each time: a Skeleton& kept from an earlier
+// frame shows the pose as it was when it was taken.
 //
 // A completion is the AnimationState's event. An effect that goes away after playing once sets
 // m_destroyOnComplete; game code that reacts otherwise subscribes in its Awake (after the skeleton's), e.g.
@@ -101,12 +104,14 @@ public:
     /// nothing, is logged with the owner and returns false.
     bool SetAnimation(std::string_view name, bool loop, std::string_view owner);
     /// Advances the state by `seconds` (notifications are raised here; their handlers may set animations
-    /// but not rebuild this playback), applies it and computes the world transform.
+    /// but not rebuild this playback). The new pose is applied and its world transform computed when
+    /// something first reads it (drawing, bounds, the skeleton or the state taken), so a skeleton that
+    /// nothing draws costs only its clock; a notification handler that reads the pose sees the new time's.
     void Advance(float seconds);
     /// Advance by this frame's delta (game time, or real time when `unscaledTime`) × `timeScale`. A negative
     /// or non-finite time scale is reported once and holds the pose until it is put right.
     void AdvanceFrame(float timeScale, bool unscaledTime, std::string_view owner);
-    /// Computes the world transform again from the bones' local pose.
+    /// Has the world transform computed again from the bones' local pose (when the pose is next read).
     void UpdateWorldTransform();
     /// Logs that the component `kind` of `owner` draws nothing when nothing is built. For Start, not Awake:
     /// code that adds the component sets the data right after, before the first frame.
@@ -129,6 +134,9 @@ public:
 
 private:
     void PoseChanged() { m_boundsValid = false; }
+    /// Applies the state's pose and computes the world transform where Advance, SetAnimation or
+    /// UpdateWorldTransform left that for later.
+    void SettlePose() const;
 
     std::optional<Skeleton> m_skeleton;
     std::optional<AnimationState> m_state;
@@ -137,6 +145,10 @@ private:
     mutable bool m_boundsValid = false;
     mutable std::int64_t m_boundsFrame = -1;
     bool m_reportedTimeScale = false;
+    /// The state moved on (or changed animation) since its pose was applied to the bones.
+    mutable bool m_applyPending = false;
+    /// The bones' local pose may differ from what their world transform was computed from.
+    mutable bool m_worldPending = false;
     /// Set while the state raises its notifications: a handler must not rebuild the playback then.
     bool m_advancing = false;
 };

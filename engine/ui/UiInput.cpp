@@ -22,7 +22,7 @@ public:
             return false;
         std::optional<Vector2> local;
         for (const auto& c : node.m_object->GetComponents()) {
-            auto* graphic = dynamic_cast<Graphic*>(c.get());
+            auto* graphic = ComponentAs<Graphic>(c.get());
             if (!graphic || !graphic->IsEnabled() || !graphic->IsRaycastTarget())
                 continue;
             if (!local)
@@ -84,6 +84,14 @@ std::vector<Canvas*> UiInputSystem::CanvasesInDrawOrder() const {
     return out;
 }
 
+bool UiInputSystem::PointerOverUi() const {
+    if (m_overUiFrame != Time::FrameCount()) {
+        m_pointerOverUi = static_cast<bool>(Raycast(Input::PointerPosition().xy()));
+        m_overUiFrame = Time::FrameCount();
+    }
+    return m_pointerOverUi;
+}
+
 UiHit UiInputSystem::Raycast(Vector2 screen) const {
     const std::vector<Canvas*> canvases = CanvasesInDrawOrder();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
@@ -138,11 +146,14 @@ void UiInputSystem::OnPhase(FramePhase phase) {
 void UiInputSystem::ProcessPointer() {
     std::erase_if(m_canvases, [](const Entry& e) { return !e.m_canvas; });
     const Vector2 position = Input::PointerPosition().xy();
-    const UiHit hit = Raycast(position);
-    m_pointerOverUi = static_cast<bool>(hit);
     m_downThisFrame = Input::PointerDown();
+    // only a press needs to know what lies under the pointer; otherwise PointerOverUi finds out if asked
+    m_overUiFrame = -1;
 
     if (Input::PointerDown()) {
+        const UiHit hit = Raycast(position);
+        m_pointerOverUi = static_cast<bool>(hit);
+        m_overUiFrame = Time::FrameCount();
         m_pressOnUi = static_cast<bool>(hit);
         m_pressPosition = position;
         m_lastPosition = position;

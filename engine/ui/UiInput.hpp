@@ -81,8 +81,9 @@ public:
     /// The live, active and enabled canvases, in drawing order (the first drawn first).
     std::vector<Canvas*> CanvasesInDrawOrder() const;
 
-    /// A blocking UI graphic lies under the pointer (checked at the start of this frame).
-    bool PointerOverUi() const { return m_pointerOverUi; }
+    /// A blocking UI graphic lies under the pointer: checked at the start of a frame where the pointer went
+    /// down, else at the first call of the frame (the walk of every canvas is made only when asked).
+    bool PointerOverUi() const;
     /// The pointer went down this frame, over UI or not.
     bool PointerDownThisFrame() const { return m_downThisFrame; }
     /// The pointer went down this frame over a blocking UI graphic.
@@ -113,7 +114,9 @@ private:
 
     std::vector<Entry> m_canvases;
     std::uint64_t m_nextSequence = 0;
-    bool m_pointerOverUi = false;
+    mutable bool m_pointerOverUi = false;
+    /// The frame m_pointerOverUi was found for; -1 when not yet this frame.
+    mutable std::int64_t m_overUiFrame = -1;
     bool m_downThisFrame = false;
     bool m_pressOnUi = false;
     bool m_dragging = false;

@@ -46,8 +46,18 @@ const std::string& LevelInfo::ShownCaption() const {
 }
 
 LevelInfo* LevelInfo::Current() {
-    auto infos = eng::World::Current().FindObjectsOfType<LevelInfo>();
-    return infos.empty() ? nullptr : infos.front();
+    // the caption asks every frame: the walk of the tree is made again only once the tree changed
+    static const eng::World* s_world = nullptr;
+    static std::uint64_t s_version = 0;
+    static eng::Ref<LevelInfo> s_found;
+    const eng::World& world = eng::World::Current();
+    if (s_world != &world || s_version != eng::GameObject::TreeVersion()) {
+        auto infos = world.FindObjectsOfType<LevelInfo>();
+        s_found = infos.empty() ? nullptr : infos.front();
+        s_world = &world;
+        s_version = eng::GameObject::TreeVersion();
+    }
+    return s_found.Get();
 }
 
 } // namespace loo

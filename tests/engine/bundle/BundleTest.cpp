@@ -41,12 +41,13 @@ ByteBuffer Encrypt(const ByteBuffer& plain, const crypto::Key128& key = kKey, co
     return c;
 }
 
-BundleDecryptOptions Options(int threads = 4, std::size_t chunk = 64) {
+BundleDecryptOptions Options(int threads = 4, std::size_t chunk = 64, std::size_t slice = 0) {
     BundleDecryptOptions o;
     o.m_key = kKey;
     o.m_iv = kIv;
     o.m_threads = threads;
     o.m_chunkBytes = chunk;
+    o.m_sliceBytes = slice;
     return o;
 }
 
@@ -83,8 +84,14 @@ TEST(Bundle, RoundTripsEveryFileExactlyThroughFileAndMemoryPipelines) {
     };
     Way ways[] = {
         {"file, small chunks", DecryptBundleFile(file.Path(), Options(4, 64))},
+        // slices that end inside entries and chunks that do not fall on slice boundaries: every slice
+        // needs the IV kept from the slice before, and entries are checked by whichever slice ends them
+        {"file, chunks of several slices", DecryptBundleFile(file.Path(), Options(3, 400, 48))},
         {"file, one thread", DecryptBundleFile(file.Path(), Options(1, 0))},
+        {"file, the pipeline's own choices", DecryptBundleFile(file.Path(), Options(0, 0))},
         {"memory", DecryptBundle(ByteBuffer::CopyOf(cipher.Span()), Options(3, 32), "memory")},
+        {"memory, chunks of several slices",
+         DecryptBundle(ByteBuffer::CopyOf(cipher.Span()), Options(2, 160, 32), "memory")},
     };
     for (Way& way : ways) {
         ASSERT_TRUE(way.result) << way.name << ": " << way.result.ErrorText();
@@ -164,15 +171,19 @@ TEST(Bundle, EveryKindOfDamageIsDetectedByItsNamedCheck) {
         {"a zero block appended", withZeros(16), "\"size\"", "more than its padding"},
         {"the last block changed", altered(lastBlock + 15), "\"entry\"", "is damaged"},
     };
+    // one chunk per slice, and chunks of several slices
+    const BundleDecryptOptions splits[] = {Options(4, 64), Options(3, 400, 48)};
     for (const Case& c : cases) {
         TempFile file(c.bytes);
-        Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), Options(4, 64), nullptr, "game");
-        ASSERT_FALSE(r) << c.what;
-        const std::string text = r.ErrorText();
-        EXPECT_NE(text.find(std::string("the bundle's ") + c.check + " check failed"), std::string::npos)
-            << c.what << ": " << text;
-        EXPECT_NE(text.find(c.detail), std::string::npos) << c.what << ": " << text;
-        EXPECT_EQ(text.rfind("game: ", 0), 0u) << c.what << ": " << text;
+        for (const BundleDecryptOptions& split : splits) {
+            Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), split, nullptr, "game");
+            ASSERT_FALSE(r) << c.what;
+            const std::string text = r.ErrorText();
+            EXPECT_NE(text.find(std::string("the bundle's ") + c.check + " check failed"), std::string::npos)
+                << c.what << ": " << text;
+            EXPECT_NE(text.find(c.detail), std::string::npos) << c.what << ": " << text;
+            EXPECT_EQ(text.rfind("game: ", 0), 0u) << c.what << ": " << text;
+        }
     }
 }
 

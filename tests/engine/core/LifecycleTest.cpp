@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace eng;
 using test::Calls;
 using test::Recorder;
@@ -78,6 +82,63 @@ TEST_F(Lifecycle, DisablingAComponentStopsItsUpdatesAndPairsEnableWithDisable) {
     app.Frame();
     r->SetEnabled(true);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"a.OnDisable", "a.OnEnable"}));
+}
+
+TEST_F(Lifecycle, EveryFrameUpdatesWhatTheTreeHoldsAfterEachKindOfChange) {
+    // the list of what updates is kept from frame to frame, so each change of the tree must renew it
+    struct Tree {
+        GameObject *a, *b, *c;
+        Recorder* cRecorder;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Tree&, World&)> change;
+        std::vector<std::string> secondFrame;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](Tree&, World&) {}, {"a", "c", "b"}},
+        {"a root moves to the front",
+         [](Tree& t, World&) { t.b->GetTransform().SetAsFirstSibling(); },
+         {"b", "a", "c"}},
+        {"a child moves to another parent",
+         [](Tree& t, World&) { t.c->GetTransform().SetParent(&t.b->GetTransform()); },
+         {"a", "b", "c"}},
+        {"an object is switched off", [](Tree& t, World&) { t.a->SetActive(false); }, {"b"}},
+        {"a component is switched off", [](Tree& t, World&) { t.cRecorder->SetEnabled(false); }, {"a", "b"}},
+        {"a component is added", [](Tree& t, World&) { AddRecorder(t.b, "d"); }, {"a", "c", "b", "d"}},
+        {"an object is added",
+         [](Tree& t, World& world) { AddRecorder(world.CreateGameObject("e", &t.a->GetTransform()), "e"); },
+         {"a", "c", "e", "b"}},
+        {"an object is destroyed", [](Tree& t, World&) { Destroy(t.a); }, {"b"}},
+        {"a component is destroyed", [](Tree& t, World&) { Destroy(t.cRecorder); }, {"a", "b"}},
+        {"a root is kept across loads", [](Tree& t, World&) { DontDestroyOnLoad(t.a); }, {"b", "a", "c"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        world.Clear();
+        Tree t;
+        t.a = world.CreateGameObject("a");
+        t.b = world.CreateGameObject("b");
+        t.c = world.CreateGameObject("c", &t.a->GetTransform());
+        AddRecorder(t.a, "a");
+        AddRecorder(t.b, "b");
+        t.cRecorder = AddRecorder(t.c, "c");
+        app.Frames(2);
+        k.change(t, world);
+        app.Frame();
+        Calls().clear();
+        app.Frame();
+        std::vector<std::string> updated, lateUpdated;
+        for (const std::string& call : Calls()) {
+            const std::string label = call.substr(0, call.find('.'));
+            if (call.ends_with(".Update"))
+                updated.push_back(label);
+            else if (call.ends_with(".LateUpdate"))
+                lateUpdated.push_back(label);
+        }
+        EXPECT_EQ(updated, k.secondFrame);
+        EXPECT_EQ(lateUpdated, k.secondFrame);
+    }
 }
 
 TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndCallsOnDestroyOnce) {

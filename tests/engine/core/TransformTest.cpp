@@ -167,6 +167,26 @@ TEST_F(Transforms, AWorldPlacementReadBeforeAChangeUpTheChainFollowsTheChange) {
     }
 }
 
+TEST_F(Transforms, AChainReadOnlyPartWayDownStillFollowsTheNextChange) {
+    // each matrix is kept until it or one above it changes: a read of the middle refreshes the root and
+    // the middle but not the leaf, and the next change at the root must still reach the leaf
+    GameObject* root = world.CreateGameObject("root");
+    GameObject* mid = world.CreateGameObject("mid", &root->GetTransform());
+    GameObject* leaf = world.CreateGameObject("leaf", &mid->GetTransform());
+    leaf->GetTransform().SetLocalPosition({1, 0, 0});
+    ExpectNear(leaf->GetTransform().GetPosition(), {1, 0, 0});
+    root->GetTransform().SetLocalPosition({0, 2, 0});
+    ExpectNear(mid->GetTransform().GetPosition(), {0, 2, 0});
+    root->GetTransform().SetLocalPosition({0, 5, 0});
+    ExpectNear(leaf->GetTransform().GetPosition(), {1, 5, 0});
+    // a subtree detached and added elsewhere takes its new parent's placement, however it was read before
+    GameObject* other = world.CreateGameObject("other");
+    other->GetTransform().SetLocalPosition({-3, 0, 0});
+    ExpectNear(other->GetTransform().GetPosition(), {-3, 0, 0});
+    mid->GetTransform().SetParent(&other->GetTransform(), false);
+    ExpectNear(leaf->GetTransform().GetPosition(), {-2, 0, 0});
+}
+
 TEST_F(Transforms, FindsDescendantsByPath) {
     GameObject* root = world.CreateGameObject("root");
     GameObject* body = world.CreateGameObject("body", &root->GetTransform());

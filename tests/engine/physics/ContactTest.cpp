@@ -294,3 +294,22 @@ TEST_F(Contacts2D, TouchExactlyWhereTheShapesOfTransformDrivenObjectsDo) {
     EXPECT_THAT(Contacts(),
                 ::testing::UnorderedElementsAre(At(3, "z TriggerEnter near"), At(3, "z TriggerEnter ring")));
 }
+
+TEST_F(Contacts2D, StillObjectsHearTheirContactEndWhenALayerChangePartsThem) {
+    // nothing moves here, so no body is awake: a step is still owed to the contact that the layer change
+    // filtered out, or both would go on hearing Stay
+    Physics2D::SetLayerCollision(5, 0, false);
+    GameObject* zone = Make("zone", {0, 0});
+    Box(zone, {1, 1}, true);
+    Log(zone, "z");
+    GameObject* post = Make("post", {0.5f, 0});
+    Box(post);
+    post->AddComponent<Rigidbody2D>()->m_bodyType = RigidbodyType2D::Static;
+    Log(post, "p");
+    Frames(4);
+    ASSERT_EQ(EntriesOf(4), (Entries{At(4, "z TriggerStay post"), At(4, "p TriggerStay zone")}));
+    post->SetLayer(5);
+    Frames(2);
+    EXPECT_EQ(EntriesOf(5), (Entries{At(5, "z TriggerExit post"), At(5, "p TriggerExit zone")}));
+    EXPECT_EQ(EntriesOf(6), Entries{});
+}

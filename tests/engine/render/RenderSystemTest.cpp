@@ -330,6 +330,35 @@ TEST_F(RenderWorld, WithNoCameraNothingIsVisible) {
     EXPECT_FALSE(r->IsVisible());
 }
 
+TEST_F(RenderWorld, AListenerAddedToAnObjectInViewHearsItVisibleAtTheNextPass) {
+    // the pass skips renderers that nobody listens to, so a renderer starts unseen once it has a listener
+    SpriteRenderer* r = AddSprite("car", test::Square(Color::White(), 1), {0, 0});
+    m_app.Frames(2);
+    EXPECT_TRUE(r->IsVisible()) << "asked, it is found in view";
+    auto* log = r->GetGameObject().AddComponent<VisibilityLog>();
+    m_app.Frame();
+    EXPECT_EQ(log->m_calls, (std::vector<std::string>{"visible"}));
+    Destroy(log);
+    m_app.Frame();
+    r->GetTransform().SetPosition({0, 30, 0});
+    EXPECT_FALSE(r->IsVisible()) << "with no listener left, it is asked where it is now";
+}
+
+TEST_F(RenderWorld, TheMainCameraFollowsTagsAndCamerasSwitchedOnOrOff) {
+    // kept between tree changes, so every change that can pick another camera must be seen at once
+    GameObject* second = World().CreateGameObject("second");
+    Camera* other = second->AddComponent<Camera>();
+    EXPECT_EQ(Camera::Main(), m_camera);
+    m_camera->GetGameObject().SetTag("Untagged");
+    EXPECT_EQ(Camera::Main(), m_camera) << "untagged, the first enabled camera";
+    second->SetTag("MainCamera");
+    EXPECT_EQ(Camera::Main(), other);
+    other->SetEnabled(false);
+    EXPECT_EQ(Camera::Main(), m_camera);
+    m_camera->GetGameObject().SetActive(false);
+    EXPECT_EQ(Camera::Main(), nullptr);
+}
+
 // ---- shots -----------------------------------------------------------------------------------------------
 
 TEST_F(RenderWorld, RenderSceneToPngWritesTheSceneAtTheAskedSize) {

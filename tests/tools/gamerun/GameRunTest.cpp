@@ -10,7 +10,9 @@
 #include "platform/remoteconfig/RemoteConfig.hpp"
 
 #include "engine/core/Log.hpp"
+#include "engine/core/World.hpp"
 #include "engine/prefs/Prefs.hpp"
+#include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Selectable.hpp"
 #include "platform/ads/LocalAdsMediation.hpp"
 
@@ -297,7 +299,10 @@ TEST_F(GameRun, EveryButtonOfTheHomeAndGameScreensTakesAPressAtItsCentre) {
     const std::set<std::string> home = pressable();
     for (const char* name : {"play", "collection", "settings"})
         EXPECT_EQ(home.count(name), 1u) << "home screen: " << name;
-    EXPECT_EQ(home.count("cheat-top-left"), 1u) << "the hidden buttons are still there, beside the others";
+    // the developer panel's three hidden buttons, none of them under the advertisement banner
+    for (const char* name : {"cheat-top-left", "cheat-top-right", "cheat-bottom-right"})
+        EXPECT_EQ(home.count(name), 1u)
+            << "the hidden button " << name << " is still there, beside the others";
     ASSERT_TRUE(runner.Tap("play"));
     ASSERT_TRUE(runner.RunUntil([&] { return pressable().count("replay") == 1; }));
     const std::set<std::string> game = pressable();
@@ -381,6 +386,52 @@ TEST_F(GameRun, ATapOnAGameScreenButtonStaysOnTheUiAndADrawingThatEndsOverOneSti
     EXPECT_EQ(count("ShowNotice"), 2) << "hint and next, without a video, said so";
     eng::Log::RemoveSink(sink);
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(GameRun, TheNoticeLandsClearOfTheLevelLabelAndTheTutorialsCaption) {
+    std::ofstream(m_dir / "data" / "settings.json")
+        << R"({"consent": {"required": false}, "ads": {"fill": 0}})";
+    loo::tools::GameRunner runner([](const std::string&) {});
+    loo::GameStartOptions start;
+    start.m_dataDir = m_dir / "data";
+    start.m_bundlePath = LOO_BUNDLE_FILE;
+    ASSERT_TRUE(runner.Start(start));
+    ASSERT_TRUE(runner.RunUntil([&] { return runner.HomeInteractive(); }));
+    ASSERT_TRUE(runner.Tap("play"));
+    auto hintReachable = [&] {
+        for (const auto& p : runner.Pressables())
+            if (p.m_widget->GetGameObject().GetName() == "hint")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(runner.RunUntil(hintReachable));
+    ASSERT_TRUE(runner.Tap("hint")) << "no video: the notice shows";
+    for (int frame = 0; frame < 45; ++frame) // the slide in takes half a second
+        runner.Frame();
+    eng::World& world = runner.App().GetWorld();
+    // the active object of that name whose parent has the other name (any parent for an empty one)
+    auto bounds = [&](const std::string& parent, const std::string& name) -> std::optional<eng::Rect> {
+        for (eng::RectTransform* rect : world.FindObjectsOfType<eng::RectTransform>()) {
+            const eng::GameObject& object = rect->GetGameObject();
+            const eng::Transform* up = object.GetTransform().GetParent();
+            if (object.GetName() == name && up &&
+                (parent.empty() || up->GetGameObject().GetName() == parent) && object.IsActiveInHierarchy())
+                if (const auto layout = rect->GetLayout())
+                    return layout->ScreenBounds();
+        }
+        return std::nullopt;
+    };
+    const auto notice = bounds("", "notice");
+    const auto label = bounds("safe", "level");
+    const auto caption = bounds("caption", "panel");
+    ASSERT_TRUE(notice && label && caption) << "the notice, the level label and the tutorial's caption show";
+    auto overlap = [](const eng::Rect& a, const eng::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    EXPECT_FALSE(overlap(*notice, *label));
+    EXPECT_FALSE(overlap(*notice, *caption));
+    EXPECT_GE(notice->y, 0);
+    EXPECT_LE(notice->y + notice->height, 1920);
 }
 
 TEST_F(GameRun, TheTutorialIsWonFromTheHomeScreenAndTheWinPopupsNextOpensLevelOne) {

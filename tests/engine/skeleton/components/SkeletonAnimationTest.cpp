@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -85,6 +86,32 @@ TEST_F(SkeletonAnimationTest, IsPosedFromAwakeAndFollowsItsAnimationEveryFrame) 
     // the world transforms, not only the local pose, moved on
     ExpectSamePose(WorldPose(skeleton), ReferencePose("red", "run", 9, kStep));
     EXPECT_LT(skeleton.FindBone("legL")->m_rotation, 30);
+}
+
+TEST_F(SkeletonAnimationTest, APoseReadOnlyNowAndThenIsTheSameAsOneReadEveryFrame) {
+    // the pose is computed when something reads it, so a skeleton read every frame and one left alone
+    // must agree whenever the second is read, through any of the ways in
+    SkeletonAnimation* watched = AddCharacter(m_world, {});
+    SkeletonAnimation* alone = AddCharacter(m_world, {});
+    for (int i = 0; i < 17; ++i) {
+        m_app.Frame();
+        (void)watched->GetSkeleton();
+    }
+    ExpectSamePose(WorldPose(alone->GetSkeleton()), ReferencePose("red", "run", 17, kStep));
+    ExpectSamePose(WorldPose(watched->GetSkeleton()), ReferencePose("red", "run", 17, kStep));
+
+    // a change of animation with no read in between, then bounds as the first read
+    ASSERT_TRUE(watched->SetAnimation("win", false));
+    ASSERT_TRUE(alone->SetAnimation("win", false));
+    (void)watched->GetSkeleton();
+    m_app.Frames(3);
+    (void)watched->GetSkeleton();
+    m_app.Frames(2);
+    const std::optional<eng::Rect> watchedBounds = watched->ComputeWorldBounds();
+    const std::optional<eng::Rect> aloneBounds = alone->ComputeWorldBounds();
+    ASSERT_TRUE(watchedBounds && aloneBounds);
+    ExpectRectNear(*aloneBounds, *watchedBounds);
+    ExpectSamePose(WorldPose(alone->GetSkeleton()), WorldPose(watched->GetSkeleton()));
 }
 
 TEST_F(SkeletonAnimationTest, AdvancesByItsTimeScaleOnGameOrRealTime) {
