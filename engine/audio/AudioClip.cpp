@@ -38,16 +38,17 @@ Result<std::shared_ptr<const AudioClip>> AudioClip::LoadWav(std::string name,
                                                             std::shared_ptr<const void> owner,
                                                             std::span<const std::uint8_t> bytes,
                                                             std::string_view sourceName) {
-    // the whole file is checked (and decoded) exactly as a copied one, so that both are refused alike
-    Result<WavData> wav = ReadWav(bytes, sourceName.empty() ? std::string_view(name) : sourceName);
+    const std::string_view source = sourceName.empty() ? std::string_view(name) : sourceName;
+    // the whole file is checked exactly as a copied one, so that both are refused alike; samples read in
+    // place are not decoded at all (a music loop would be copied for nothing while it loads)
+    Result<WavData> wav = CheckWav(bytes, source);
     if (!wav)
         return wav.AsFailure();
     // WAVE samples are little-endian: in place only where the host's own order is the same
     const bool inPlace = owner && wav->m_bitsPerSample == 16 && std::endian::native == std::endian::little;
     if (!inPlace)
-        return std::shared_ptr<const AudioClip>(
-            new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(wav->m_samples)));
-    const auto sampleBytes = bytes.subspan(wav->m_dataOffset, wav->m_samples.size() * sizeof(std::int16_t));
+        return LoadWav(std::move(name), bytes, sourceName);
+    const auto sampleBytes = bytes.subspan(wav->m_dataOffset, wav->m_dataSize);
     return std::shared_ptr<const AudioClip>(
         new AudioClip(std::move(name), wav->m_sampleRate, wav->m_channels, std::move(owner), sampleBytes));
 }
