@@ -304,6 +304,9 @@ int main(int argc, char** argv) {
         ->Arg(4)
         ->Arg(threads)
         ->ArgName("threads")
+        // a warm-up, so that each thread count is measured in the same state of the machine's memory:
+        // without it the first one measured takes the memory the host took back after the set-up
+        ->MinWarmUpTime(1.0)
         ->Unit(benchmark::kMillisecond)
         // CPU: of all threads, so that a pipeline waiting for cores shows as real time well above CPU /
         // threads
@@ -315,15 +318,18 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     std::filesystem::remove(s_fixture->m_file, ec);
-    auto seconds = [&](const std::string& name) {
-        auto it = collector.m_seconds.find(name);
-        return it == collector.m_seconds.end() ? -1.0 : it->second;
+    // by the start of the name: the options a run was registered with follow it
+    auto seconds = [&](const std::string& prefix) {
+        for (const auto& [name, value] : collector.m_seconds)
+            if (name.rfind(prefix, 0) == 0)
+                return value;
+        return -1.0;
     };
-    const double reference = seconds("reference/evp_decrypt_one_thread/real_time");
-    const double pipeline = seconds("pipeline/read_decrypt_verify_build/threads:0/process_time/real_time");
-    const double oneThread = seconds("pipeline/read_decrypt_verify_build/threads:1/process_time/real_time");
+    const double reference = seconds("reference/evp_decrypt_one_thread/");
+    const double pipeline = seconds("pipeline/read_decrypt_verify_build/threads:0/");
+    const double oneThread = seconds("pipeline/read_decrypt_verify_build/threads:1/");
     std::printf("\nbundle: %zu MB in %zu entries; the pipeline's own choice (threads:0) here: %d threads\n",
-                megabytes, s_fixture->m_entries, threads);
+                megabytes, s_fixture->m_entries, eng::BundleDecryptThreads(s_fixture->m_ciphertext.Size()));
     if (reference > 0 && pipeline > 0)
         std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n", reference / pipeline);
     // less sensitive to the machine's load than the figure above, which needs free cores

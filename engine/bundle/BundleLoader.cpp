@@ -30,14 +30,6 @@ constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 // in the core's cache (1 MB of L2 on the machines measured) when the entries ending in it are hashed.
 constexpr std::size_t kSliceBytes = std::size_t{256} << 10;
 
-int ThreadCount(std::uint64_t total, int wanted) {
-    if (wanted > 0)
-        return wanted;
-    const std::uint64_t byShare = std::max<std::uint64_t>(1, total / kBytesPerThread);
-    return static_cast<int>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(crypto::DefaultCryptoThreads()), byShare));
-}
-
 std::size_t RoundToBlocks(std::size_t bytes) {
     return std::max(crypto::kBlockSize, bytes / crypto::kBlockSize * crypto::kBlockSize);
 }
@@ -157,8 +149,9 @@ Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t 
         remaining[e] = static_cast<int>(last - first + 1);
     }
 
-    const int threads = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(ThreadCount(total, options.m_threads)), std::max<std::size_t>(chunks, 1)));
+    const int threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(BundleDecryptThreads(total, options.m_threads)),
+                              std::max<std::size_t>(chunks, 1)));
     std::mutex mutex;
     std::optional<Failure> failure; // guarded by mutex
     std::size_t failedEntry = entries.size();
@@ -245,6 +238,14 @@ struct FileCloser {
 };
 
 } // namespace
+
+int BundleDecryptThreads(std::uint64_t bytes, int wanted) {
+    if (wanted > 0)
+        return wanted;
+    const std::uint64_t byShare = std::max<std::uint64_t>(1, bytes / kBytesPerThread);
+    return static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(crypto::DefaultCryptoThreads()), byShare));
+}
 
 Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
                                           const BundleDecryptOptions& options,

@@ -48,6 +48,9 @@ struct DecryptedBundle {
     std::string m_label;
 };
 
+/// How many threads decrypt a bundle of `bytes` when BundleDecryptOptions::m_threads is `wanted`.
+int BundleDecryptThreads(std::uint64_t bytes, int wanted = 0);
+
 /// Reads, decrypts and checks the encrypted bundle `file` (blocking; worker threads inside). `cancel`,
 /// when given and set, stops the work early with a failure. Messages name the file as `label` (default:
 /// the path).

@@ -544,9 +544,18 @@ struct PhysicsSystem::Impl final : public b2ContactListener, public b2ContactFil
         // Box2D looks for new pairs before a step only after fixtures were made or bodies moved; pairs
         // let in by a refilter (layers, parents) would otherwise start one step late. Its contact manager
         // is the only way in.
-        const_cast<b2ContactManager&>(world.GetContactManager()).FindNewContacts();
+        b2ContactManager& contacts = const_cast<b2ContactManager&>(world.GetContactManager());
+        contacts.FindNewContacts();
         if (StepCanChangeAnything()) {
-            world.Step(dt, kVelocityIterations, kPositionIterations);
+            if (std::any_of(records.begin(), records.end(),
+                            [](const auto& rec) { return rec->mode == BodyMode::Dynamic; })) {
+                world.Step(dt, kVelocityIterations, kPositionIterations);
+            } else {
+                // Bodies placed by their Transforms stand still inside Box2D (no velocity, no gravity,
+                // no contact that pushes: see PreSolve), so all a step would do for them is update the
+                // contacts, which is Collide; the rest is integrating zeros and timing every stage of it
+                contacts.Collide();
+            }
             structureChanged = false;
         }
         WriteBack();

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -51,6 +54,52 @@ public:
 private:
     std::FILE* m_file;
 };
+
+// The five PNG row filters, each byte predicted from its left (a), upper (b) and upper-left (c) neighbours
+// in the same channel; the row goes out with the filter whose bytes lie closest to zero, the usual
+// heuristic, which keeps flat areas and gradients small.
+constexpr std::size_t kFilterCount = 5;
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+void FilterRow(const std::uint8_t* src, const std::uint8_t* above, std::size_t bytes,
+               std::array<std::vector<std::uint8_t>, kFilterCount>& rows) {
+    for (std::size_t f = 0; f < kFilterCount; ++f)
+        rows[f][0] = static_cast<std::uint8_t>(f);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const int x = src[i];
+        const int a = i >= 4 ? src[i - 4] : 0;
+        const int b = above ? above[i] : 0;
+        const int c = above && i >= 4 ? above[i - 4] : 0;
+        rows[0][1 + i] = static_cast<std::uint8_t>(x);
+        rows[1][1 + i] = static_cast<std::uint8_t>(x - a);
+        rows[2][1 + i] = static_cast<std::uint8_t>(x - b);
+        rows[3][1 + i] = static_cast<std::uint8_t>(x - (a + b) / 2);
+        rows[4][1 + i] = static_cast<std::uint8_t>(x - Paeth(a, b, c));
+    }
+}
+
+std::size_t BestFilter(const std::array<std::vector<std::uint8_t>, kFilterCount>& rows) {
+    std::size_t best = 0;
+    std::uint64_t bestCost = UINT64_MAX;
+    for (std::size_t f = 0; f < kFilterCount; ++f) {
+        std::uint64_t cost = 0;
+        for (std::size_t i = 1; i < rows[f].size(); ++i)
+            cost +=
+                static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(rows[f][i]))));
+        if (cost < bestCost) {
+            best = f;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
 
 struct Deflater {
     z_stream m_z{};
@@ -100,7 +149,9 @@ Status WritePngFile(const PngPixels& pixels, const std::string& path) {
         return failed("the compressor could not start");
     deflater.m_open = true;
     z_stream& z = deflater.m_z;
-    std::vector<std::uint8_t> row(1 + width * 4);
+    std::array<std::vector<std::uint8_t>, kFilterCount> rows;
+    for (std::vector<std::uint8_t>& row : rows)
+        row.resize(1 + width * 4);
     std::vector<std::uint8_t> out(kIdatBytes);
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
@@ -117,9 +168,9 @@ Status WritePngFile(const PngPixels& pixels, const std::string& path) {
         const bool last = y == pixels.m_height;
         if (!last) {
             const std::uint8_t* src = pixels.m_rgba + static_cast<std::size_t>(y) * pixels.m_stride;
-            row[0] = 1; // Sub: each byte less the same channel of the pixel to its left
-            for (std::size_t i = 0; i < width * 4; ++i)
-                row[1 + i] = static_cast<std::uint8_t>(src[i] - (i >= 4 ? src[i - 4] : 0));
+            const std::uint8_t* above = y > 0 ? src - pixels.m_stride : nullptr;
+            FilterRow(src, above, width * 4, rows);
+            std::vector<std::uint8_t>& row = rows[BestFilter(rows)];
             z.next_in = row.data();
             z.avail_in = static_cast<uInt>(row.size());
         }

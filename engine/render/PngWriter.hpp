@@ -4,11 +4,10 @@
 // Written here over zlib rather than through an image library: the one we had reads a dozen formats we
 // never read, and linking it cost every process its codecs' start-up, shots or not.
 //
-// What is written: 8-bit RGBA (colour type 6), not interlaced, every row with the Sub filter (flat UI art
-// shrinks well with it and it costs one subtraction a byte), deflate at zlib's default level, IDAT chunks
-// of at most 64 KiB. Rows are filtered and deflated one at a time, so a shot needs no second copy of its
-// pixels. The file is written in place; a failure names the file and the reason, and the partial file is
-// removed.
+// What is written: 8-bit RGBA (colour type 6), not interlaced, each row with the one of the five filters
+// whose bytes lie closest to zero, deflate at zlib's default level, IDAT chunks of at most 64 KiB. Rows are
+// filtered and deflated one at a time, so a shot needs no second copy of its pixels. The file is written in
+// place; a failure names the file and the reason, and the partial file is removed.
 
 #include "engine/core/Result.hpp"
 

@@ -111,6 +111,17 @@ TEST(Bundle, RoundTripsEveryFileExactlyThroughFileAndMemoryPipelines) {
     }
 }
 
+// the game's own bundle of a few megabytes starts no threads; a large one gets every core it may use
+TEST(Bundle, TheThreadCountFollowsTheBundlesSizeUnlessOneIsAsked) {
+    const std::uint64_t mb = std::uint64_t{1} << 20;
+    const int cores = crypto::DefaultCryptoThreads();
+    EXPECT_EQ(BundleDecryptThreads(5 * mb), 1);
+    EXPECT_EQ(BundleDecryptThreads(100), 1);
+    EXPECT_EQ(BundleDecryptThreads(16 * mb), std::min(2, cores));
+    EXPECT_EQ(BundleDecryptThreads(256 * mb), cores);
+    EXPECT_EQ(BundleDecryptThreads(5 * mb, 3), 3);
+}
+
 TEST(Bundle, WriterRefusesUnsafeAndRepeatedNames) {
     BundleWriter w;
     EXPECT_TRUE(w.Add("a/b.json", "1"));

@@ -18,26 +18,38 @@ std::filesystem::path TempPng(const char* name) {
 
 } // namespace
 
-// An independent decoder reads back every byte: the Sub filter's wrap-around on random bytes, an alpha of
-// 0 beside 255, rows with padding after them, and an image whose compressed pixels need several chunks.
+// An independent decoder reads back every byte: the filters' wrap-around on random bytes, gradients and
+// flat runs (where each of the other filters wins some rows), an alpha of 0, rows with padding after them,
+// and an image whose compressed pixels need several chunks.
 TEST(PngWriter, AnotherDecoderReadsBackExactlyThePixelsWritten) {
     struct Case {
         const char* name;
         int width;
         int height;
         std::size_t padding;
+        bool smooth;
     };
-    const Case cases[] = {{"one-pixel", 1, 1, 0},
-                          {"odd-width", 3, 5, 0},
-                          {"padded-rows", 7, 4, 12},
-                          {"several-chunks", 300, 250, 0}};
+    const Case cases[] = {{"one-pixel", 1, 1, 0, false},
+                          {"odd-width", 3, 5, 0, false},
+                          {"padded-rows", 7, 4, 12, false},
+                          {"several-chunks", 300, 250, 0, false},
+                          {"gradients-and-flats", 64, 48, 4, true}};
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t stride = static_cast<std::size_t>(c.width) * 4 + c.padding;
         std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(c.height));
-        for (std::uint8_t& b : pixels)
-            b = static_cast<std::uint8_t>(random());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::size_t x = i % stride / 4, y = i / stride, channel = i % 4;
+            // bands: vertical gradient, horizontal gradient, diagonal, flat, a little noise on a ramp
+            const std::size_t band = y / 10;
+            const std::size_t value = band == 0   ? y * 5
+                                      : band == 1 ? x * 4
+                                      : band == 2 ? x + y * 3
+                                      : band == 3 ? 200
+                                                  : x * 2 + random() % 3;
+            pixels[i] = static_cast<std::uint8_t>(c.smooth ? value + channel * 40 : random());
+        }
         pixels[3] = 0; // a fully transparent first pixel keeps its colour bytes
         const std::filesystem::path path = TempPng(c.name);
         const Status written = WritePngFile({pixels.data(), c.width, c.height, stride}, path.string());
