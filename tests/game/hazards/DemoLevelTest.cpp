@@ -40,8 +40,7 @@ protected:
     }
 };
 
-// Both characters go around the middle of the level: the solutions' routes.
-constexpr const char* kBoyAround = "trace 12 -3 -7 -4.8 -4 -4.8 4 -3 7\n";
+// The girl goes around the middle of the level: her route in the solutions.
 constexpr const char* kGirlAround = "trace 12 3 -7 4.8 -4 4.8 4 3 7\n";
 
 const std::string kStraight = "wait 2\ntrace 12 -3 -7 -3 7\nwait 3\ntrace 12 3 -7 3 7\nrun 8\n";
