@@ -3,7 +3,7 @@
 //     stage), played along its hint routes: us_per_frame and budget_share_pct of the 16.7 ms a frame has
 //     at 60 Hz, target at most 0.5 %;
 //   - headless simulation of the whole catalogue, every level played along its hints in turn on one
-//     thread, loading included: x_real_time, target at least 3000;
+//     thread, loading included: x_real_time (the median of five runs), target at least 3000;
 //   - loading and unloading: 1,000 loads of every level in turn on one stage, each followed by the frame
 //     that destroys the level it replaced: us_per_load, and the growth of the heap in use and of the
 //     resident set over those 1,000 loads after a warm-up of 1,000 more, target 0.
@@ -194,7 +194,12 @@ void BM_CatalogueSimulation(benchmark::State& state) {
     state.counters["x_real_time"] = speed;
     state.counters["ratio_to_target"] = speed / kRealTimeTarget;
 }
-BENCHMARK(BM_CatalogueSimulation)->UseManualTime()->Unit(benchmark::kMillisecond);
+// the median of five runs: on a shared machine one run can be a third slower than the next
+BENCHMARK(BM_CatalogueSimulation)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 /// Resident set size in KiB, from the kernel's own count.
 long ResidentKiB() {

@@ -79,6 +79,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -91,6 +92,12 @@ std::string CheckContentPath(std::string_view path);
 
 // ---- content files -----------------------------------------------------------------------------------
 
+/// The bytes of one file and what keeps them alive: they stay valid, unchanged, while `m_owner` lives.
+struct SharedBytes {
+    std::shared_ptr<const void> m_owner;
+    std::span<const std::uint8_t> m_bytes;
+};
+
 /// Read-only content files addressed by content paths. Implementations must allow every operation from any
 /// thread at the same time: scene preparation reads on a worker while the frame thread may read too.
 class IFileSource {
@@ -98,6 +105,11 @@ public:
     virtual ~IFileSource() = default;
     /// The whole file, or nullopt when there is none or the path is not a safe content path.
     virtual std::optional<std::string> Read(std::string_view path) const = 0;
+    /// The same file for a reader that keeps the bytes as they are (sound samples, a font): a source that
+    /// holds its files in memory for good hands out a view of them instead of a copy, so that an asset and
+    /// its file are not both held. The default keeps a copy read by Read. Sources that wrap another must
+    /// pass this on, or their readers get copies.
+    virtual std::optional<SharedBytes> ReadShared(std::string_view path) const;
     /// Whether a file (not a folder) exists at the path.
     virtual bool Exists(std::string_view path) const = 0;
     /// Every file below the folder `dir` ("" for all), as content paths, sorted.

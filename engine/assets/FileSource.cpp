@@ -45,6 +45,15 @@ std::string CheckContentPath(std::string_view path) {
 
 DirectoryFileSource::DirectoryFileSource(std::filesystem::path root) : m_root(std::move(root)) {}
 
+std::optional<SharedBytes> IFileSource::ReadShared(std::string_view path) const {
+    std::optional<std::string> text = Read(path);
+    if (!text)
+        return std::nullopt;
+    auto owner = std::make_shared<const std::string>(std::move(*text));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(owner->data());
+    return SharedBytes{owner, std::span<const std::uint8_t>(data, owner->size())};
+}
+
 std::optional<std::string> DirectoryFileSource::Read(std::string_view path) const {
     // the check is repeated here because a file source may be handed paths that did not pass the store
     if (!CheckContentPath(path).empty())
@@ -53,14 +62,30 @@ std::optional<std::string> DirectoryFileSource::Read(std::string_view path) cons
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))
         return std::nullopt;
-    std::ifstream in(full, std::ios::binary);
+    std::ifstream in(full, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
+    // sized once from the file's length: a stream copy grows by doubling and keeps up to twice the
+    // bytes for as long as the caller keeps the text (a font keeps its file for the whole run)
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad())
         return std::nullopt;
-    return std::move(out).str();
+    // a file that grew since its length was taken is read to its end, as a plain copy would
+    if (in && in.peek() != std::char_traits<char>::eof()) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += std::move(rest).str();
+    }
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
 }
 
 bool DirectoryFileSource::Exists(std::string_view path) const {

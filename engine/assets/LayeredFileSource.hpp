@@ -22,6 +22,12 @@ public:
                 return layer->Read(path);
         return std::nullopt;
     }
+    std::optional<SharedBytes> ReadShared(std::string_view path) const override {
+        for (auto& layer : m_layers)
+            if (layer->Exists(path))
+                return layer->ReadShared(path);
+        return std::nullopt;
+    }
     bool Exists(std::string_view path) const override {
         return std::any_of(m_layers.begin(), m_layers.end(), [&](auto& l) { return l->Exists(path); });
     }

@@ -22,10 +22,16 @@ public:
         if (m_sealed.load(std::memory_order_acquire) && !WasRead(path))
             return std::nullopt;
         std::optional<std::string> bytes = m_inner->Read(path);
-        if (bytes && !m_sealed.load(std::memory_order_acquire)) {
-            std::lock_guard lock(m_mutex);
-            m_read.emplace(path);
-        }
+        if (bytes)
+            Record(path);
+        return bytes;
+    }
+    std::optional<SharedBytes> ReadShared(std::string_view path) const override {
+        if (m_sealed.load(std::memory_order_acquire) && !WasRead(path))
+            return std::nullopt;
+        std::optional<SharedBytes> bytes = m_inner->ReadShared(path);
+        if (bytes)
+            Record(path);
         return bytes;
     }
     bool Exists(std::string_view path) const override {
@@ -51,6 +57,12 @@ public:
     }
 
 private:
+    void Record(std::string_view path) const {
+        if (m_sealed.load(std::memory_order_acquire))
+            return;
+        std::lock_guard lock(m_mutex);
+        m_read.emplace(path);
+    }
     bool WasRead(std::string_view path) const {
         std::lock_guard lock(m_mutex);
         return m_read.find(path) != m_read.end();

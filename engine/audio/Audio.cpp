@@ -18,13 +18,11 @@ void RegisterAudioAssets() {
         "AudioClip", [](const AssetRequest& request) -> Result<std::shared_ptr<const AudioClip>> {
             const std::string path = request.m_name + ".wav";
             const std::string file = request.m_files.Describe(path);
-            std::optional<std::string> bytes = request.m_files.Read(path);
+            // shared, so that a clip from the bundle plays from the bundle's own bytes
+            std::optional<SharedBytes> bytes = request.m_files.ReadShared(path);
             if (!bytes)
                 return Fail("no file " + file);
-            Result<std::shared_ptr<const AudioClip>> clip = LoadAudioClipAsset(
-                request.m_name,
-                std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), file);
-            return clip;
+            return AudioClip::LoadWav(request.m_name, std::move(bytes->m_owner), bytes->m_bytes, file);
         });
 }
 

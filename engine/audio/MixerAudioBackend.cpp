@@ -141,6 +141,12 @@ struct MixerAudioBackend::Impl {
         s_open = false;
     }
 
+    bool Plays(const AudioClip* clip) const {
+        return std::any_of(m_channels.begin(), m_channels.end(), [clip](const ChannelVoice& v) {
+            return v.m_voice != kNoVoice && v.m_clip.get() == clip;
+        });
+    }
+
     int ChannelOf(VoiceId voice) const {
         if (voice == kNoVoice)
             return -1;
@@ -168,7 +174,7 @@ struct MixerAudioBackend::Impl {
                        ")");
             return nullptr;
         }
-        const std::size_t bytes = clip->Samples().size_bytes();
+        const std::size_t bytes = clip->SampleBytes().size();
         if (bytes > static_cast<std::size_t>(INT_MAX / std::max(1, cvt.len_mult))) {
             Log::Error("audio: \"", clip->Name(), "\" is too long to convert (", bytes, " bytes)");
             return nullptr;
@@ -176,7 +182,7 @@ struct MixerAudioBackend::Impl {
         auto chunk = std::make_unique<DeviceChunk>();
         chunk->m_clip = clip;
         chunk->m_buffer.resize(bytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-        std::memcpy(chunk->m_buffer.data(), clip->Samples().data(), bytes);
+        std::memcpy(chunk->m_buffer.data(), clip->SampleBytes().data(), bytes);
         cvt.buf = chunk->m_buffer.data();
         cvt.len = static_cast<int>(bytes);
         if (needed == 1) {
@@ -294,7 +300,20 @@ void MixerAudioBackend::Update() {
         if (slot.m_voice != kNoVoice && !Mix().Playing(i))
             slot = {};
     }
-    std::erase_if(m_impl->m_chunks, [](const auto& entry) { return entry.second->m_clip.expired(); });
+    std::erase_if(m_impl->m_chunks, [this](const auto& entry) {
+        if (entry.second->m_clip.expired())
+            return true;
+        // a long clip (a music loop) is converted again when next played rather than held twice, as the
+        // clip and in the device's format, through every screen that does not play it
+        return entry.second->m_buffer.size() > kKeptChunkBytes && !m_impl->Plays(entry.first);
+    });
+}
+
+std::size_t MixerAudioBackend::DeviceBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [clip, chunk] : m_impl->m_chunks)
+        bytes += chunk->m_buffer.size();
+    return bytes;
 }
 
 } // namespace eng

@@ -54,8 +54,8 @@ struct Format {
 
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, std::string_view sourceName)
-        : m_bytes(bytes), m_source(sourceName) {}
+    Reader(std::span<const std::uint8_t> bytes, std::string_view sourceName, bool decode = true)
+        : m_bytes(bytes), m_source(sourceName), m_decode(decode) {}
 
     Result<WavData> Run() {
         WavData data;
@@ -123,7 +123,10 @@ private:
                 if (chunkSize % format.m_blockAlign != 0)
                     return Fail(pos, "\"data\" chunk of ", chunkSize, " bytes is not a whole number of ",
                                 format.m_blockAlign, "-byte frames");
-                Decode(body, static_cast<std::size_t>(chunkSize), format, out);
+                if (m_decode)
+                    Decode(body, static_cast<std::size_t>(chunkSize), format, out);
+                out.m_dataOffset = body;
+                out.m_dataSize = static_cast<std::size_t>(chunkSize);
                 haveData = true;
             }
             pos = body + static_cast<std::size_t>(padded);
@@ -187,6 +190,7 @@ private:
 
     std::span<const std::uint8_t> m_bytes;
     std::string_view m_source;
+    bool m_decode;
     std::string m_error;
 };
 
@@ -208,6 +212,10 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
 
 Result<WavData> ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName) {
     return Reader(bytes, sourceName).Run();
+}
+
+Result<WavData> CheckWav(std::span<const std::uint8_t> bytes, std::string_view sourceName) {
+    return Reader(bytes, sourceName, false).Run();
 }
 
 Result<WavData> ReadWavFile(const std::filesystem::path& path) {

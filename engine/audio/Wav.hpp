@@ -27,6 +27,10 @@ struct WavData {
     /// As stored in the file, 8 or 16; the writer stores this depth too.
     int m_bitsPerSample = 16;
     std::vector<std::int16_t> m_samples;
+    /// Where the "data" chunk's samples lie in the file that was read, in bytes (0 for data made in
+    /// code): a reader that keeps the file may use 16-bit samples from there instead of a copy.
+    std::size_t m_dataOffset = 0;
+    std::size_t m_dataSize = 0;
 
     std::size_t FrameCount() const {
         return m_channels > 0 ? m_samples.size() / static_cast<std::size_t>(m_channels) : 0;
@@ -43,6 +47,9 @@ inline constexpr int kMaximumWavSampleRate = 1'000'000;
 /// Decodes a whole WAVE file held in memory, or says why the bytes were refused ("source: byte N:
 /// message"; `sourceName` is a file or bundle entry). Never reads outside `bytes`, whatever they hold.
 [[nodiscard]] Result<WavData> ReadWav(std::span<const std::uint8_t> bytes, std::string_view sourceName);
+/// Checks a whole WAVE file exactly as ReadWav does and says where its samples are (m_dataOffset,
+/// m_dataSize) without decoding them: m_samples stays empty. For a reader that plays them in place.
+[[nodiscard]] Result<WavData> CheckWav(std::span<const std::uint8_t> bytes, std::string_view sourceName);
 /// Reads and decodes a file; a missing or unreadable file is an error result like a malformed one.
 [[nodiscard]] Result<WavData> ReadWavFile(const std::filesystem::path& path);
 

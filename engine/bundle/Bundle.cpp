@@ -340,6 +340,15 @@ std::optional<std::string> BundleFileSource::Read(std::string_view path) const {
     return std::nullopt;
 }
 
+std::optional<SharedBytes> BundleFileSource::ReadShared(std::string_view path) const {
+    // the plaintext is kept whole for as long as the bundle lives: a view of the entry costs nothing, a
+    // copy would hold every sound and font twice
+    if (auto bytes = m_bundle->Find(path))
+        return SharedBytes{m_bundle,
+                           std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())};
+    return std::nullopt;
+}
+
 bool BundleFileSource::Exists(std::string_view path) const {
     return m_bundle->Find(path).has_value();
 }
@@ -380,6 +389,13 @@ std::shared_ptr<const MountFileSource::Layers> MountFileSource::Snapshot() const
 std::optional<std::string> MountFileSource::Read(std::string_view path) const {
     for (auto& layer : *Snapshot())
         if (auto bytes = layer->Read(path))
+            return bytes;
+    return std::nullopt;
+}
+
+std::optional<SharedBytes> MountFileSource::ReadShared(std::string_view path) const {
+    for (auto& layer : *Snapshot())
+        if (auto bytes = layer->ReadShared(path))
             return bytes;
     return std::nullopt;
 }

@@ -197,6 +197,8 @@ class BundleFileSource final : public IFileSource {
 public:
     explicit BundleFileSource(std::shared_ptr<const Bundle> bundle) : m_bundle(std::move(bundle)) {}
     std::optional<std::string> Read(std::string_view path) const override;
+    /// A view into the bundle's plaintext that keeps the bundle alive.
+    std::optional<SharedBytes> ReadShared(std::string_view path) const override;
     bool Exists(std::string_view path) const override;
     std::vector<std::string> List(std::string_view dir) const override;
     std::string Describe(std::string_view path) const override;
@@ -215,6 +217,7 @@ public:
     /// Puts `source` over everything mounted so far.
     void Mount(std::shared_ptr<const IFileSource> source);
     std::optional<std::string> Read(std::string_view path) const override;
+    std::optional<SharedBytes> ReadShared(std::string_view path) const override;
     bool Exists(std::string_view path) const override;
     std::vector<std::string> List(std::string_view dir) const override;
     std::string Describe(std::string_view path) const override;

@@ -20,10 +20,13 @@ void RegisterUiTypes() {
 void RegisterUiAssets() {
     AssetTypes::Register<Font>(
         "font", [](const AssetRequest& request) -> Result<std::shared_ptr<const Font>> {
-            std::optional<std::string> bytes = request.m_files.Read(request.m_name);
+            // SDL_ttf reads glyphs from the bytes for as long as the font is open: a bundle's own bytes
+            // serve as well as a copy
+            std::optional<SharedBytes> bytes = request.m_files.ReadShared(request.m_name);
             if (!bytes)
                 return Fail("no file " + request.m_files.Describe(request.m_name));
-            return Font::FromBytes(std::move(*bytes), request.m_files.Describe(request.m_name));
+            return Font::FromShared(std::move(bytes->m_owner), bytes->m_bytes,
+                                    request.m_files.Describe(request.m_name));
         });
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <span>
+
 using namespace eng;
 using namespace audio_test;
 
@@ -81,4 +85,101 @@ TEST_F(AudioAssets, ATemplatesSourcePlaysItsClipOnAwake) {
     auto saved = store.Save(*made.Value());
     ASSERT_TRUE(saved.Ok());
     EXPECT_EQ(saved.Value()["components"][0]["fields"]["m_clip"], (Json{{"asset", "sounds/flush"}}));
+}
+
+namespace {
+
+/// Files kept in one buffer for good, as a bundle keeps its plaintext: ReadShared gives views of it.
+class HeldFiles final : public IFileSource {
+public:
+    /// Each file starts `shift` bytes after an even address.
+    HeldFiles(std::vector<std::pair<std::string, Bytes>> files, std::size_t shift) {
+        std::size_t size = 0;
+        for (auto& [path, bytes] : files)
+            size += shift + bytes.size() + (bytes.size() & 1);
+        m_buffer = std::make_shared<std::vector<std::int16_t>>(size / 2 + 1);
+        auto* at = reinterpret_cast<std::uint8_t*>(m_buffer->data());
+        for (auto& [path, bytes] : files) {
+            at += shift;
+            std::copy(bytes.begin(), bytes.end(), at);
+            m_files[path] = std::span<const std::uint8_t>(at, bytes.size());
+            at += bytes.size() + (bytes.size() & 1) - shift;
+        }
+    }
+    std::optional<std::string> Read(std::string_view path) const override {
+        auto it = m_files.find(std::string(path));
+        if (it == m_files.end())
+            return std::nullopt;
+        return std::string(it->second.begin(), it->second.end());
+    }
+    std::optional<SharedBytes> ReadShared(std::string_view path) const override {
+        auto it = m_files.find(std::string(path));
+        if (it == m_files.end())
+            return std::nullopt;
+        return SharedBytes{m_buffer, it->second};
+    }
+    bool Exists(std::string_view path) const override { return m_files.count(std::string(path)) > 0; }
+    std::vector<std::string> List(std::string_view) const override { return {}; }
+    std::string Describe(std::string_view path) const override { return "held/" + std::string(path); }
+    const std::shared_ptr<std::vector<std::int16_t>>& Buffer() const { return m_buffer; }
+
+private:
+    std::shared_ptr<std::vector<std::int16_t>> m_buffer;
+    std::map<std::string, std::span<const std::uint8_t>> m_files;
+};
+
+} // namespace
+
+TEST(AudioClipFromHeldFiles, PlaysSixteenBitSamplesFromTheFileItselfWhereverTheyLieAndCopiesEightBitOnes) {
+    RegisterAudioAssets();
+    // samples that tell every position apart, and a byte order that a wrong read would scramble
+    auto Ramp = [](std::size_t n) {
+        std::vector<std::int16_t> s(n);
+        for (std::size_t i = 0; i < n; ++i)
+            s[i] = static_cast<std::int16_t>(i * 257 - 20000);
+        return s;
+    };
+    auto Wav = [&](int channels, int bits) {
+        WavData wav;
+        wav.m_sampleRate = 8000;
+        wav.m_channels = channels;
+        wav.m_bitsPerSample = bits;
+        wav.m_samples = Ramp(channels == 2 ? 600 : 301);
+        return wav;
+    };
+    struct Case {
+        const char* m_what;
+        int m_channels;
+        int m_bits;
+        std::size_t m_shift;
+        bool m_inPlace;
+    };
+    for (const Case& c : {Case{"16-bit mono", 1, 16, 0, true}, Case{"16-bit stereo", 2, 16, 0, true},
+                          Case{"16-bit at an odd address", 1, 16, 1, true}, Case{"8-bit", 1, 8, 0, false}}) {
+        SCOPED_TRACE(c.m_what);
+        const WavData source = Wav(c.m_channels, c.m_bits);
+        auto files = std::make_shared<HeldFiles>(
+            std::vector<std::pair<std::string, Bytes>>{{"sounds/ramp.wav", WriteWav(source)}}, c.m_shift);
+        std::weak_ptr<std::vector<std::int16_t>> buffer = files->Buffer();
+        std::shared_ptr<const AudioClip> clip;
+        {
+            AssetStore store(files);
+            auto loaded = store.LoadAsset<AudioClip>("sounds/ramp");
+            ASSERT_TRUE(loaded) << loaded.ErrorText();
+            clip = loaded.Value();
+        }
+        files.reset();
+        EXPECT_EQ(clip->ViewsItsFile(), c.m_inPlace);
+        EXPECT_EQ(!buffer.expired(), c.m_inPlace) << "a clip read in place keeps the file, a copy lets it go";
+        // what an 8-bit file keeps is its high byte
+        std::vector<std::int16_t> expected = source.m_samples;
+        if (c.m_bits == 8)
+            for (std::int16_t& s : expected)
+                s = static_cast<std::int16_t>(s & ~0xff);
+        ASSERT_EQ(clip->SampleCount(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(clip->SampleAt(i), expected[i]) << "sample " << i;
+        EXPECT_EQ(clip->Channels(), c.m_channels);
+        EXPECT_EQ(clip->SampleRate(), 8000);
+    }
 }

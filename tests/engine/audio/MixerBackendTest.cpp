@@ -93,6 +93,36 @@ TEST_F(MixerBackend, OnTheDummyDriverTheDeviceOpensAndConvertsOnce) {
     EXPECT_TRUE(log.Contains("voices are busy"));
 }
 
+TEST_F(MixerBackend, ALongClipIsHeldInTheDeviceFormatOnlyWhileItPlaysAndAShortOneStays) {
+    std::unique_ptr<AudioBackend> opened = MixerAudioBackend::Open();
+    auto* backend = dynamic_cast<MixerAudioBackend*>(opened.get());
+    if (!backend)
+        GTEST_SKIP() << "this SDL has no dummy audio driver";
+    auto music = StereoClip(3); // well above the kept size in any device format
+    auto effect = StereoClip(0.1);
+    const VoiceId loop = backend->Play(music, true, {});
+    const VoiceId tap = backend->Play(effect, false, {});
+    ASSERT_NE(loop, kNoVoice);
+    ASSERT_NE(tap, kNoVoice);
+    backend->Update();
+    const std::size_t both = backend->DeviceBytes();
+    EXPECT_GT(both, MixerAudioBackend::kKeptChunkBytes) << "the playing music stays converted";
+    backend->Stop(tap);
+    backend->Update();
+    EXPECT_EQ(backend->DeviceBytes(), both) << "a short clip keeps its copy between plays";
+    backend->Stop(loop);
+    backend->Update();
+    const std::size_t after = backend->DeviceBytes();
+    EXPECT_GT(after, 0u);
+    EXPECT_LE(after, MixerAudioBackend::kKeptChunkBytes) << "the music's copy goes with its last voice";
+    // played again, it is converted again and plays
+    const VoiceId again = backend->Play(music, true, {});
+    ASSERT_NE(again, kNoVoice);
+    EXPECT_TRUE(backend->IsPlaying(again));
+    EXPECT_EQ(backend->DeviceBytes(), both);
+    backend->StopAll();
+}
+
 TEST_F(MixerBackend, FallsBackToSilenceWhenNoDeviceCanBeOpened) {
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     LogCapture log;

@@ -187,6 +187,10 @@ TEST_P(WavMalformed, IsRefusedWithTheSourceAndByteOffset) {
     EXPECT_FALSE(r);
     EXPECT_EQ(r.ErrorText().rfind("sounds/bad.wav: ", 0), 0u) << r.ErrorText();
     EXPECT_NE(r.ErrorText().find(c.m_expect), std::string::npos) << r.ErrorText();
+    // a clip played in place is only checked, never decoded: the check must refuse the same bytes alike
+    auto checked = CheckWav(c.m_make(), "sounds/bad.wav");
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(checked.ErrorText(), r.ErrorText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WavMalformed, ::testing::ValuesIn(kMalformed));

@@ -253,3 +253,36 @@ TEST(Bundle, AMountedBundleIsReadBeforeThePlainFiles) {
     EXPECT_EQ(files.Read("loading/screen.json"), std::optional<std::string>("loading"));
     EXPECT_EQ(files.List("levels"), std::vector<std::string>{"levels/level-01.json"});
 }
+
+TEST(Bundle, SharedReadsThroughTheMountAreViewsOfThePlaintextThatKeepTheBundle) {
+    // sounds and fonts are kept as they are: a copy of each beside the plaintext would hold them twice
+    auto plain = std::make_shared<MemoryFileSource>("content");
+    plain->Add("loading/screen.json", "loading");
+    auto files = std::make_shared<MountFileSource>(plain);
+    std::weak_ptr<const Bundle> weak;
+    {
+        Result<std::shared_ptr<const Bundle>> bundle = Bundle::Open(Sample().Write(), "game");
+        ASSERT_TRUE(bundle) << bundle.ErrorText();
+        weak = *bundle;
+        files->Mount(std::make_shared<BundleFileSource>(*bundle));
+    }
+    std::optional<SharedBytes> wav = files->ReadShared("sounds/run.wav");
+    ASSERT_TRUE(wav);
+    std::shared_ptr<const Bundle> bundle = weak.lock();
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(static_cast<const void*>(wav->m_bytes.data()), bundle->Find("sounds/run.wav")->data());
+    EXPECT_EQ(wav->m_bytes.size(), 5000u);
+    bundle.reset();
+    files.reset(); // the mount and the bundle's file source go; the view still holds the bundle
+    EXPECT_FALSE(weak.expired());
+    EXPECT_EQ(std::string(wav->m_bytes.begin(), wav->m_bytes.end()), RandomText(5000, 7));
+    wav.reset();
+    EXPECT_TRUE(weak.expired());
+
+    // a plain file under the mount still reads, as a copy of its own
+    MountFileSource again(plain);
+    std::optional<SharedBytes> screen = again.ReadShared("loading/screen.json");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(std::string(screen->m_bytes.begin(), screen->m_bytes.end()), "loading");
+    EXPECT_FALSE(again.ReadShared("none.json"));
+}

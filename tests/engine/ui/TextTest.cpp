@@ -141,3 +141,29 @@ TEST(FontAsset, LoadsFromMemoryAndMeasures) {
     EXPECT_GT(font->LineSkip(48), 0);
     EXPECT_EQ(font->MeasureWidth(48, ""), 0);
 }
+
+TEST(FontAsset, TheSameFileLoadedByTwoStoresIsOneFontAndADifferentFileIsAnother) {
+    // the game's stores each load the font: one copy of the file and one set of open sizes, not three
+    RegisterUiAssets();
+    std::ifstream in(std::string(test::kFontFolder) + "/" + test::kFontFile, std::ios::binary);
+    ASSERT_TRUE(in) << "the test font is missing";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string changed = bytes.str();
+    changed.back() = static_cast<char>(changed.back() ^ 1); // the same length, one bit apart
+    auto plain = std::make_shared<MemoryFileSource>("content");
+    auto bundled = std::make_shared<MemoryFileSource>("game");
+    ASSERT_TRUE(plain->Add("fonts/game.ttf", bytes.str()));
+    ASSERT_TRUE(bundled->Add("fonts/game.ttf", bytes.str()));
+    ASSERT_TRUE(bundled->Add("fonts/other.ttf", changed));
+    AssetStore first(plain);
+    AssetStore second(bundled);
+    auto a = first.LoadAsset<Font>("fonts/game.ttf");
+    auto b = second.LoadAsset<Font>("fonts/game.ttf");
+    auto c = second.LoadAsset<Font>("fonts/other.ttf");
+    ASSERT_TRUE(a && b && c) << a.ErrorText() << b.ErrorText() << c.ErrorText();
+    EXPECT_EQ(a.Value(), b.Value());
+    EXPECT_EQ(b.Value()->Name(), "content/fonts/game.ttf") << "the first one loaded names it";
+    EXPECT_NE(c.Value(), a.Value());
+    EXPECT_GT(b.Value()->MeasureWidth(48, "WWW"), 0);
+}

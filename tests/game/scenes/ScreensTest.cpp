@@ -4,6 +4,12 @@
 #include "game/data/ConfigLoader.hpp"
 #include "game/data/MainModel.hpp"
 #include "game/gameplay/CaptionView.hpp"
+#include "game/gameplay/LevelInfo.hpp"
+#include "game/ui/overlays/Overlays.hpp"
+
+#include "engine/ui/RectTransform.hpp"
+
+#include <optional>
 
 using loo::SceneType;
 
@@ -143,6 +149,46 @@ TEST_F(Screens, ALevelWithANewThingSaysSoOnTheGameScreen) {
     app->Frames(2);
     EXPECT_EQ(LabelOf(Game()->m_textLevel), "Level 10");
     EXPECT_EQ(Caption(), "Step on the switch to open the door");
+}
+
+TEST_F(Screens, TheNoticeLandsClearOfTheLevelLabelAndOfEveryLevelsCaption) {
+    LoadMain();
+    ASSERT_TRUE(loo::ConfigLoader::instance);
+    const loo::GameConfigObject& config = loo::ConfigLoader::instance->config;
+    // the levels that bring something new, wherever their caption sits
+    std::vector<int> captioned;
+    for (int n = 0; n < static_cast<int>(config.m_levelConfig.size()); ++n)
+        if (const eng::GameObject* level = config.GetLevel(config.GetLevelString(n)))
+            if (const auto* info = level->GetComponent<loo::LevelInfo>(); info && !info->m_caption.empty())
+                captioned.push_back(n);
+    ASSERT_FALSE(captioned.empty());
+    auto bounds = [](const eng::GameObject* object) -> std::optional<eng::Rect> {
+        const auto* rect = object ? object->GetComponent<eng::RectTransform>() : nullptr;
+        const auto layout = rect ? rect->GetLayout() : std::nullopt;
+        return layout ? std::optional<eng::Rect>(layout->ScreenBounds()) : std::nullopt;
+    };
+    auto overlap = [](const eng::Rect& a, const eng::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (int n : captioned) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        loo::ConfigLoader::SetMapLevel(n - 1);
+        LoadMain();
+        PlayFromHome();
+        app->Frames(2);
+        ASSERT_NE(Caption(), "");
+        loo::MainController::ShowNotice(loo::GameConstant::MESSAGE_NO_ADS);
+        app->Frames(45); // the slide in takes half a second
+        auto* notice = world->FindObjectOfType<loo::MessageUI>();
+        auto* caption = Game()->GetGameObject().GetComponentInChildren<loo::CaptionView>();
+        ASSERT_TRUE(notice && caption && Game()->m_textLevel);
+        const auto noticeRect = bounds(notice->m_content.Get());
+        const auto labelRect = bounds(&Game()->m_textLevel->GetTransform().GetParent()->GetGameObject());
+        const auto captionRect = bounds(caption->m_panel.Get());
+        ASSERT_TRUE(noticeRect && labelRect && captionRect);
+        EXPECT_FALSE(overlap(*noticeRect, *labelRect)) << "the notice covers the level label";
+        EXPECT_FALSE(overlap(*noticeRect, *captionRect)) << "the notice covers the caption";
+    }
 }
 
 TEST_F(Screens, TheGameLabelIsTutorialForLevelZeroOnly) {
