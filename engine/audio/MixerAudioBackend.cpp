@@ -53,14 +53,7 @@ Result<MixerApi> LoadMixer() {
     if (!library)
         return library.AsFailure();
     MixerApi api(library.TakeValue());
-    std::vector<std::string> missing;
-    auto bind = [&](auto& function, const char* name) {
-        auto symbol = api.m_library.Symbol<std::remove_reference_t<decltype(function)>>(name);
-        if (symbol)
-            function = *symbol;
-        else
-            missing.push_back(symbol.ErrorText());
-    };
+    SharedLibrary::Binder bind(api.m_library);
     bind(api.OpenAudio, "Mix_OpenAudio");
     bind(api.CloseAudio, "Mix_CloseAudio");
     bind(api.QuerySpec, "Mix_QuerySpec");
@@ -72,8 +65,8 @@ Result<MixerApi> LoadMixer() {
     bind(api.PlayChannel, "Mix_PlayChannel");
     bind(api.HaltChannel, "Mix_HaltChannel");
     bind(api.Playing, "Mix_Playing");
-    if (!missing.empty())
-        return Fail(JoinErrors(missing));
+    if (Status bound = bind.Finish(); !bound)
+        return bound.AsFailure();
     return api;
 }
 

@@ -25,6 +25,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace eng {
 
@@ -42,6 +44,29 @@ public:
     }
 
     const std::string& Name() const { return m_name; }
+
+    /// Binds a table of functions, collecting every missing name so that one error lists them all:
+    ///     SharedLibrary::Binder bind(library);
+    ///     bind(api.init, "lib_init");
+    ///     if (Status bound = bind.Finish(); !bound) return bound.AsFailure();
+    class Binder {
+    public:
+        explicit Binder(const SharedLibrary& library) : m_library(library) {}
+        template <class T> void operator()(T& function, const char* name) {
+            Result<T> symbol = m_library.Symbol<T>(name);
+            if (symbol)
+                function = *symbol;
+            else
+                m_missing.push_back(symbol.ErrorText());
+        }
+        [[nodiscard]] Status Finish() const {
+            return m_missing.empty() ? Success() : Fail(JoinErrors(m_missing));
+        }
+
+    private:
+        const SharedLibrary& m_library;
+        std::vector<std::string> m_missing;
+    };
 
 private:
     SharedLibrary(std::string name, std::shared_ptr<void> handle)

@@ -50,14 +50,7 @@ eng::Result<CurlApi> LoadCurl() {
     if (!library)
         return eng::Fail("the HTTP client is not installed (" + library.ErrorText() + ")");
     CurlApi api(library.TakeValue());
-    std::vector<std::string> missing;
-    auto bind = [&](auto& function, const char* name) {
-        auto symbol = api.m_library.Symbol<std::remove_reference_t<decltype(function)>>(name);
-        if (symbol)
-            function = *symbol;
-        else
-            missing.push_back(symbol.ErrorText());
-    };
+    eng::SharedLibrary::Binder bind(api.m_library);
     bind(api.globalInit, "curl_global_init");
     bind(api.url, "curl_url");
     bind(api.urlCleanup, "curl_url_cleanup");
@@ -70,9 +63,9 @@ eng::Result<CurlApi> LoadCurl() {
     bind(api.easyPerform, "curl_easy_perform");
     bind(api.easyGetinfo, "curl_easy_getinfo");
     bind(api.easyStrerror, "curl_easy_strerror");
-    if (!missing.empty())
+    if (eng::Status bound = bind.Finish(); !bound)
         // an older libcurl than the headers (no URL parser before 7.62): say so rather than crash later
-        return eng::Fail("the installed HTTP client is too old: " + eng::JoinErrors(missing));
+        return eng::Fail("the installed HTTP client is too old: " + bound.ErrorText());
     // curl_global_init must not race, and the first fetch may come from any worker thread: the static
     // that holds this table is initialised once, under the language's own guard, and never cleaned up.
     if (const CURLcode rc = api.globalInit(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
