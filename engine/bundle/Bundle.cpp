@@ -316,6 +316,12 @@ Result<std::shared_ptr<const Bundle>> Bundle::Open(ByteBuffer plaintext, std::st
         std::make_shared<Bundle>(std::move(plaintext), index.TakeValue(), std::move(label)));
 }
 
+ByteBuffer Bundle::TakePlaintext() && {
+    m_byName.clear();
+    m_index = BundleIndex{};
+    return std::move(m_plaintext);
+}
+
 std::vector<std::string> Bundle::ScenePaths() const {
     std::vector<std::string> out;
     for (const BundleEntry& e : m_index.m_entries)
