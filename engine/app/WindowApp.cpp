@@ -199,9 +199,11 @@ Status WindowApp::OpenSoftware() {
 
 Status WindowApp::Open() {
     ENGINE_ASSERT(!m_renderer, "the window is open already");
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
+        return Fail("cannot open a window: " + sdl.ErrorText());
     // a tap must not also arrive as a mouse click; the pointer takes touches directly
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const RendererChoice choice = ChooseWindowRenderer(m_options.m_renderer, ProbeGpuDevices());
     Log::Info("window: ", choice.m_reason);
     const bool gpuFirst = choice.m_kind == WindowRendererKind::Gpu;
@@ -241,9 +243,9 @@ void WindowApp::UpdateSleep() {
         return;
     m_screenSaverOff = neverSleep;
     if (neverSleep)
-        SDL_DisableScreenSaver();
+        Sdl().DisableScreenSaver();
     else
-        SDL_EnableScreenSaver();
+        Sdl().EnableScreenSaver();
 }
 
 void WindowApp::UpdateScreen() {
@@ -354,7 +356,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
         if (!e.key.repeat) {
-            const char* name = SDL_GetKeyName(e.key.keysym.sym);
+            const char* name = Sdl().GetKeyName(e.key.keysym.sym);
             if (name && *name)
                 Input::FeedKey(name);
         }
@@ -369,7 +371,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
 
 void WindowApp::PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (Sdl().PollEvent(&e))
         HandleEvent(e);
 }
 
@@ -394,7 +396,7 @@ int WindowApp::Run() {
     ENGINE_ASSERT(m_renderer, "WindowApp::Run before a successful Open");
     using Clock = std::chrono::steady_clock;
     // SDL turns the screen saver off by default; the game decides (Application::SetSleepTimeout)
-    SDL_EnableScreenSaver();
+    Sdl().EnableScreenSaver();
     m_screenSaverOff = false;
     Clock::time_point last = Clock::now();
     const Clock::time_point runStart = last;
@@ -405,7 +407,7 @@ int WindowApp::Run() {
             break;
         if (m_minimised) {
             // nothing to show and the game is paused: sleep until the window comes back
-            SDL_WaitEventTimeout(nullptr, 100);
+            Sdl().WaitEventTimeout(nullptr, 100);
             last = Clock::now();
             continue;
         }
@@ -437,7 +439,7 @@ int WindowApp::Run() {
     if (m_options.m_frameStats)
         LogFrameStats(std::chrono::duration<double>(Clock::now() - runStart).count());
     m_world.SendApplicationQuit();
-    SDL_EnableScreenSaver();
+    Sdl().EnableScreenSaver();
     return m_failed ? 1 : 0;
 }
 

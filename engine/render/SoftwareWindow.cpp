@@ -21,29 +21,31 @@ SurfaceUse WindowSurfaceUse(Uint32 format) {
 }
 
 Result<std::unique_ptr<SoftwareWindow>> SoftwareWindow::Create(const WindowDesc& desc, int threads) {
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
+        return Fail("cannot open a window: " + sdl.ErrorText());
     if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
         desc.m_gameAspect.m_height <= 0)
         return Fail("the window and the game aspect need positive sizes");
     // Without this SDL makes a GL context just to ask whether it could present through one, which loads the
     // very driver this window is here to avoid. Set before the first window surface of the process.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl::Subsystem video(SDL_INIT_VIDEO);
     if (!video.Ok())
-        return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
+        return Fail(std::string("cannot start SDL video: ") + Sdl().GetError());
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (desc.m_fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl::WindowPtr window(SDL_CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                           SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
+    sdl::WindowPtr window(Sdl().CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
     if (!window)
-        return Fail(std::string("cannot open a window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window.get(), 90, 160);
+        return Fail(std::string("cannot open a window: ") + Sdl().GetError());
+    Sdl().SetWindowMinimumSize(window.get(), 90, 160);
     std::unique_ptr<SoftwareWindow> made(
         new SoftwareWindow(std::move(video), std::move(window), desc.m_gameAspect, threads));
     if (const Status built = made->Rebuild(); !built)
         return built.AsFailure();
     Log::Info("render: window drawn in software (", made->FillThreads(), " fill threads, ",
-              SDL_GetPixelFormatName(made->m_windowSurface->format->format),
+              Sdl().GetPixelFormatName(made->m_windowSurface->format->format),
               made->m_inPlace ? ", in place)" : ", converted at each frame)");
     return made;
 }
@@ -64,17 +66,17 @@ Status SoftwareWindow::Rebuild() {
     m_canvas.reset();
     m_raster.SetTarget({});
     m_sdlPending = false;
-    m_windowSurface = SDL_GetWindowSurface(m_window.get());
+    m_windowSurface = Sdl().GetWindowSurface(m_window.get());
     SDL_Surface* surface = m_windowSurface;
     if (!surface)
-        return Fail(std::string("cannot get the window's surface to draw on: ") + SDL_GetError());
+        return Fail(std::string("cannot get the window's surface to draw on: ") + Sdl().GetError());
     if (surface->w <= 0 || surface->h <= 0)
         return Fail("the window's surface has no pixels (" + std::to_string(surface->w) + "x" +
                     std::to_string(surface->h) + ")");
     const Uint32 format = surface->format->format;
     const SurfaceUse use = WindowSurfaceUse(format);
     if (use == SurfaceUse::Refuse)
-        return Fail(std::string("the window's surface holds ") + SDL_GetPixelFormatName(format) +
+        return Fail(std::string("the window's surface holds ") + Sdl().GetPixelFormatName(format) +
                     " pixels; a window drawn in software needs 16- to 32-bit RGB (try --renderer gpu)");
     m_area = LetterboxedGameArea({surface->w, surface->h}, m_aspect);
     // in place needs pixels at a fixed address without locking, in whole 32-bit steps
@@ -84,21 +86,21 @@ Status SoftwareWindow::Rebuild() {
                        static_cast<std::ptrdiff_t>(m_area.y) * surface->pitch +
                        static_cast<std::ptrdiff_t>(m_area.x) * 4;
         // a view, not a copy: SDL's renderer and the raster both write the window's own pixels
-        m_canvas.reset(SDL_CreateRGBSurfaceWithFormatFrom(origin, m_area.w, m_area.h, 32, surface->pitch,
-                                                          SDL_PIXELFORMAT_ARGB8888));
+        m_canvas.reset(Sdl().CreateRGBSurfaceWithFormatFrom(origin, m_area.w, m_area.h, 32, surface->pitch,
+                                                            SDL_PIXELFORMAT_ARGB8888));
     } else {
-        m_canvas.reset(SDL_CreateRGBSurfaceWithFormat(0, m_area.w, m_area.h, 32, SDL_PIXELFORMAT_ARGB8888));
+        m_canvas.reset(Sdl().CreateRGBSurfaceWithFormat(0, m_area.w, m_area.h, 32, SDL_PIXELFORMAT_ARGB8888));
         if (m_canvas)
-            SDL_SetSurfaceBlendMode(m_canvas.get(), SDL_BLENDMODE_NONE);
+            Sdl().SetSurfaceBlendMode(m_canvas.get(), SDL_BLENDMODE_NONE);
     }
     if (!m_canvas)
-        return Fail(std::string("cannot make the surface a frame is drawn on: ") + SDL_GetError());
-    m_sdl.reset(SDL_CreateSoftwareRenderer(m_canvas.get()));
+        return Fail(std::string("cannot make the surface a frame is drawn on: ") + Sdl().GetError());
+    m_sdl.reset(Sdl().CreateSoftwareRenderer(m_canvas.get()));
     if (!m_sdl) {
         m_canvas.reset();
-        return Fail(std::string("cannot make a software renderer for the window: ") + SDL_GetError());
+        return Fail(std::string("cannot make a software renderer for the window: ") + Sdl().GetError());
     }
-    SDL_SetRenderDrawBlendMode(m_sdl.get(), SDL_BLENDMODE_BLEND);
+    Sdl().SetRenderDrawBlendMode(m_sdl.get(), SDL_BLENDMODE_BLEND);
     m_raster.SetTarget(
         {static_cast<std::uint32_t*>(m_canvas->pixels), m_area.w, m_area.h, m_canvas->pitch / 4});
     std::vector<std::uint8_t> rgba;
@@ -133,7 +135,7 @@ void SoftwareWindow::RefreshViewport() {
 
 Vector2 SoftwareWindow::WindowToViewport(Vector2 windowPoint) const {
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(m_window.get(), &ww, &wh);
+    Sdl().GetWindowSize(m_window.get(), &ww, &wh);
     const int ow = m_windowSurface ? m_windowSurface->w : ww, oh = m_windowSurface ? m_windowSurface->h : wh;
     // the surface is in pixels, the window's events in points: they differ on high-DPI screens
     const float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
@@ -151,9 +153,9 @@ Vector2 SoftwareWindow::NormalizedToViewport(Vector2 normalized) const {
 }
 
 int SoftwareWindow::DisplayRefreshRate() const {
-    const int display = SDL_GetWindowDisplayIndex(m_window.get());
+    const int display = Sdl().GetWindowDisplayIndex(m_window.get());
     SDL_DisplayMode mode{};
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+    if (display < 0 || Sdl().GetCurrentDisplayMode(display, &mode) != 0)
         return 0;
     return mode.refresh_rate;
 }
@@ -161,7 +163,7 @@ int SoftwareWindow::DisplayRefreshRate() const {
 void SoftwareWindow::FlushSdl() {
     if (!m_sdlPending)
         return;
-    SDL_RenderFlush(m_sdl.get());
+    Sdl().RenderFlush(m_sdl.get());
     m_sdlPending = false;
 }
 
@@ -171,14 +173,14 @@ void SoftwareWindow::DoBeginFrame(Color clear) {
     FlushSdl();
     // the letterbox bars, in the window's own format: the game area is cleared by the raster
     SDL_Surface* s = m_windowSurface;
-    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    const Uint32 black = Sdl().MapRGB(s->format, 0, 0, 0);
     const SDL_Rect bars[4] = {{0, 0, s->w, m_area.y},
                               {0, m_area.y + m_area.h, s->w, s->h - m_area.y - m_area.h},
                               {0, m_area.y, m_area.x, m_area.h},
                               {m_area.x + m_area.w, m_area.y, s->w - m_area.x - m_area.w, m_area.h}};
     for (const SDL_Rect& bar : bars)
         if (bar.w > 0 && bar.h > 0)
-            SDL_FillRect(s, &bar, black);
+            Sdl().FillRect(s, &bar, black);
     m_raster.Clear(PackArgb(ToRgba8(clear)));
 }
 
@@ -211,8 +213,8 @@ void SoftwareWindow::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, 
         }
         static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
         m_sdlPending = true;
-        if (SDL_RenderGeometry(m_sdl.get(), texture.m_sdl.get(), v, 4, kIndices, 6) != 0)
-            Log::Error("render: drawing a texture failed: ", SDL_GetError());
+        if (Sdl().RenderGeometry(m_sdl.get(), texture.m_sdl.get(), v, 4, kIndices, 6) != 0)
+            Log::Error("render: drawing a texture failed: ", Sdl().GetError());
         return;
     }
     FlushSdl();
@@ -227,13 +229,13 @@ void SoftwareWindow::DoSetClip(const std::optional<Rect>& rect) {
     if (!Ready())
         return;
     if (!rect) {
-        SDL_RenderSetClipRect(m_sdl.get(), nullptr);
+        Sdl().RenderSetClipRect(m_sdl.get(), nullptr);
         m_raster.SetClip(std::nullopt);
         return;
     }
     const RasterRect r = ClipToRows(*rect, m_area.h);
     const SDL_Rect clip{r.m_x0, r.m_y0, r.m_x1 - r.m_x0, r.m_y1 - r.m_y0};
-    SDL_RenderSetClipRect(m_sdl.get(), &clip);
+    Sdl().RenderSetClipRect(m_sdl.get(), &clip);
     m_raster.SetClip(r);
 }
 
@@ -248,10 +250,10 @@ void SoftwareWindow::DoPresent() {
     FlushSdl();
     if (!m_inPlace) {
         SDL_Rect target = m_area;
-        if (SDL_BlitSurface(m_canvas.get(), nullptr, m_windowSurface, &target) != 0)
-            Log::Error("render: cannot copy the frame into the window: ", SDL_GetError());
+        if (Sdl().UpperBlit(m_canvas.get(), nullptr, m_windowSurface, &target) != 0)
+            Log::Error("render: cannot copy the frame into the window: ", Sdl().GetError());
     }
-    if (SDL_UpdateWindowSurface(m_window.get()) != 0) {
+    if (Sdl().UpdateWindowSurface(m_window.get()) != 0) {
         // the surface went with a size change whose event is still to come: fetch the new one now
         RefreshViewport();
     }
@@ -259,19 +261,19 @@ void SoftwareWindow::DoPresent() {
 
 bool SoftwareWindow::MakeSdlTexture(Texture& texture, std::span<const std::uint8_t> rgba) {
     // the same texture as the PNG shots' renderer makes, so that SDL samples it to the same pixels
-    sdl::TexturePtr made(SDL_CreateTexture(m_sdl.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                           texture.m_width, texture.m_height));
+    sdl::TexturePtr made(Sdl().CreateTexture(m_sdl.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             texture.m_width, texture.m_height));
     if (!made) {
         Log::Error("render: cannot make a ", texture.m_width, "x", texture.m_height,
-                   " texture: ", SDL_GetError());
+                   " texture: ", Sdl().GetError());
         return false;
     }
-    if (SDL_UpdateTexture(made.get(), nullptr, rgba.data(), texture.m_width * 4) != 0) {
-        Log::Error("render: cannot fill a texture: ", SDL_GetError());
+    if (Sdl().UpdateTexture(made.get(), nullptr, rgba.data(), texture.m_width * 4) != 0) {
+        Log::Error("render: cannot fill a texture: ", Sdl().GetError());
         return false;
     }
-    SDL_SetTextureBlendMode(made.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(made.get(), SDL_ScaleModeLinear);
+    Sdl().SetTextureBlendMode(made.get(), SDL_BLENDMODE_BLEND);
+    Sdl().SetTextureScaleMode(made.get(), SDL_ScaleModeLinear);
     texture.m_sdl = std::move(made);
     return true;
 }
@@ -297,8 +299,8 @@ bool SoftwareWindow::DoUpdateTexture(std::uint32_t slot, std::span<const std::ui
     Texture& texture = m_textures[slot];
     RgbaToArgb(rgba, texture.m_argb);
     if (texture.m_sdl &&
-        SDL_UpdateTexture(texture.m_sdl.get(), nullptr, rgba.data(), texture.m_width * 4) != 0) {
-        Log::Error("render: cannot update a texture: ", SDL_GetError());
+        Sdl().UpdateTexture(texture.m_sdl.get(), nullptr, rgba.data(), texture.m_width * 4) != 0) {
+        Log::Error("render: cannot update a texture: ", Sdl().GetError());
         return false;
     }
     return true;
@@ -317,9 +319,9 @@ Image SoftwareWindow::ReadPixels() {
     image.m_height = m_area.h;
     image.m_rgba.resize(static_cast<std::size_t>(image.m_width) * static_cast<std::size_t>(image.m_height) *
                         4);
-    if (SDL_ConvertPixels(m_area.w, m_area.h, SDL_PIXELFORMAT_ARGB8888, m_canvas->pixels, m_canvas->pitch,
-                          SDL_PIXELFORMAT_RGBA32, image.m_rgba.data(), image.m_width * 4) != 0) {
-        Log::Error("render: cannot read pixels back: ", SDL_GetError());
+    if (Sdl().ConvertPixels(m_area.w, m_area.h, SDL_PIXELFORMAT_ARGB8888, m_canvas->pixels, m_canvas->pitch,
+                            SDL_PIXELFORMAT_RGBA32, image.m_rgba.data(), image.m_width * 4) != 0) {
+        Log::Error("render: cannot read pixels back: ", Sdl().GetError());
         return {};
     }
     return image;
