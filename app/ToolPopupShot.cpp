@@ -12,6 +12,8 @@
 
 #include "engine/app/HeadlessApp.hpp"
 #include "engine/render/RenderSystem.hpp"
+#include "engine/ui/Text.hpp"
+#include "platform/ads/LocalAdsMediation.hpp"
 #include "platform/appopen/LocalAppOpen.hpp"
 #include "platform/ui/PlatformUi.hpp"
 
@@ -42,6 +44,31 @@ void Points(int last, int current, std::vector<std::string> collection) {
     MainModel::lastPoint = last;
     MainModel::currentPoint = current;
     MainModel::collection = std::move(collection);
+}
+
+/// The local ads service's rewarded video, watched to its reward; `earnedText` replaces the reward
+/// pill's text when not empty.
+void WatchRewarded(eng::HeadlessApp& app, const char* earnedText) {
+    plat::AdsSettings settings;
+    settings.m_latencySeconds = 0;
+    settings.m_rewardedSeconds = 0.5;
+    plat::AdsMediation::SetCurrent(std::make_unique<plat::LocalAdsMediation>(settings));
+    plat::AdsMediation& ads = plat::AdsMediation::Current();
+    ads.Init("", {plat::AdFormat::RewardedVideo});
+    // the service decides its loads on a worker thread
+    if (!app.RunUntil([&ads] { return ads.IsRewardedVideoAvailable(); }, 600))
+        std::fputs("looline-tool shot: no rewarded video loaded\n", stderr);
+    ads.ShowRewardedVideo();
+    app.AdvanceRealTime(0.7f);
+    if (*earnedText)
+        eng::World::Current().ForEachObject(
+            [earnedText](eng::GameObject& go) {
+                if (go.GetName() == "earned")
+                    if (eng::Transform* text = go.GetTransform().Find("text"))
+                        if (auto* label = text->GetGameObject().GetComponent<eng::Text>())
+                            label->SetText(earnedText);
+            },
+            true);
 }
 
 void Tap(eng::HeadlessApp& app) {
@@ -113,6 +140,35 @@ const std::map<std::string, PopupScene>& Scenes() {
               Tap(app);
           },
           0.3f}},
+        {"win-boss",
+         {"two popups: the boss popup opened from the win's boss list",
+          [](eng::HeadlessApp& app) {
+              Points(12, 20, {"robot"});
+              MainController::OpenPopup(PopupType::Win, true);
+              app.AdvanceRealTime(0.6f);
+              PopupBoss::skin = "robot";
+              MainController::OpenPopup(PopupType::Boss, true);
+          },
+          0.6f}},
+        {"collection-boss",
+         {"two popups: the boss popup opened from the collection",
+          [](eng::HeadlessApp& app) {
+              Points(35, 35, {"robot"});
+              MainController::OpenPopup(PopupType::Collection, true);
+              app.AdvanceRealTime(0.5f);
+              PopupBoss::skin = "robot";
+              MainController::OpenPopup(PopupType::Boss, true);
+          },
+          0.6f}},
+        {"rewarded-earned",
+         {"the test rewarded video once its reward is earned",
+          [](eng::HeadlessApp& app) { WatchRewarded(app, ""); }, 0.1f}},
+        {"rewarded-long",
+         {"the same with a long text in the reward pill",
+          [](eng::HeadlessApp& app) {
+              WatchRewarded(app, "Reward earned! Your prize is waiting for you back in the game");
+          },
+          0.1f}},
         {"settings",
          {"the settings with the music off",
           [](eng::HeadlessApp&) {
@@ -214,6 +270,7 @@ int RunPopupShot(ToolContext& context, const std::vector<std::string>& args) {
     const eng::Status written = eng::RenderSceneToPng(world, out, width, height);
     world.Clear();
     ShownAd().reset();
+    plat::AdsMediation::SetCurrent(nullptr);
     plat::AppOpenServices::SetAds(nullptr);
     plat::PlatformUi::SetStore(nullptr);
     if (!written) {

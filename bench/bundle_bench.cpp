@@ -1,22 +1,32 @@
 // What the start-up's bundle pipeline costs: reading the encrypted file, decrypting it, checking every
 // entry and building the bundle, on a synthetic bundle of 256 MB (--bundle-mb N for another size) of 1024
-// entries, against the reference: one thread decrypting the same bytes with EVP, in memory, into a buffer
-// that is already there (pure cipher speed, no file, no checks). Both run in this process; the lines to
-// read are
+// entries, against the reference: one thread decrypting the same bytes with EVP, in memory (pure cipher
+// speed, no file, no checks). Both run in this process. There are two pairs, which differ only in where
+// the plaintext goes:
+//
+//   touched  the headline. The reference writes into a buffer touched once at set-up; the pipeline is
+//            handed a buffer touched once at set-up too, and takes it back from the built bundle after
+//            each iteration (a move: the same memory every time, never a copy). Everything else is what
+//            the game does.
+//   fresh    for information. Each iteration gets newly allocated memory, the way the game's one load
+//            does: the pipeline its own, the reference a ByteBuffer of the same size. Both pay the kernel
+//            for zeroing every page on first touch.
+//
+// Beside them, what fresh memory itself costs on this machine: touching the pages of a new buffer of the
+// bundle's size (huge pages where the kernel gives them). On the virtual machine this was tuned on, that
+// swings from run to run by a factor of hundreds (its host takes back memory the guest leaves free and
+// gives it again slowly), which is why the headline keeps it out of both sides. The lines to read are
 //     ratio (reference time / pipeline time): R   (target >= 1.0)
 //     one thread: ratio ...                        (the pipeline on one thread; it needs no free cores)
-// followed by the pipeline's peak heap and peak resident growth against the bundle's size (the
-// ciphertext must not be held beside the plaintext, so the target is about 1.0). The file is read from
-// the page cache: a first start from a cold disk adds the disk's time to both. threads:0 is the
-// pipeline's own choice, as the game runs it; it also runs on 1, 2, 4 and 8 threads, to show how it
-// scales (its CPU column is that of all threads); --chunk-kb N and --slice-kb N override its chunk and
-// slice sizes.
+// followed by the fresh pair's ratio, the fresh memory's cost and the pipeline's peak heap and peak
+// resident growth against the bundle's size in the fresh pair, as the game loads (the ciphertext must
+// not be held beside the plaintext, so the target is about 1.0). The file is read from the page cache:
+// a first start from a cold disk adds the disk's time. threads:0 is the pipeline's own choice, as the
+// game runs it; the touched pair also runs on 1, 2, 4 and 8 threads, to show how it scales (its CPU
+// column is that of all threads); --chunk-kb N and --slice-kb N override its chunk and slice sizes.
 //
-// On a shared machine quote the median of --benchmark_repetitions=5, with the load. The pipeline has to
-// take 256 MB of fresh memory, which the reference, writing into memory it has touched already, never
-// pays for: the kernel zeroes every page first. On the virtual machine this was tuned on, that zeroing is
-// most of the pipeline's CPU time and swings from run to run (its host takes back memory the guest
-// leaves free, and gives it again slowly), so the one-thread figure moves too.
+// On a shared machine run --benchmark_repetitions=5: the summary then gives each row's median, min and
+// max, and the load average before and after.
 
 #include "engine/bundle/Bundle.hpp"
 #include "engine/bundle/BundleLoader.hpp"
@@ -27,6 +37,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -116,8 +127,9 @@ const eng::crypto::Block kIv = {'0', '1', '2', '3', '4', '5', '6', '7',
 
 struct Fixture {
     std::filesystem::path m_file;
-    eng::ByteBuffer m_ciphertext; ///< the reference decrypts these
-    eng::ByteBuffer m_output;     ///< and writes here
+    eng::ByteBuffer m_ciphertext;  ///< the reference decrypts these
+    eng::ByteBuffer m_output;      ///< and writes here in the touched pair
+    eng::ByteBuffer m_destination; ///< where the pipeline writes in the touched pair
     std::size_t m_entries = 1024;
     long long m_peakOverBaseline = 0;
     long long m_residentPeak = -1;
@@ -148,6 +160,28 @@ bool ResetPeakResident() {
         return false;
     const bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
+}
+
+/// The machine's load average over the last minute, as /proc/loadavg gives it, or "?".
+std::string LoadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f)
+        return "?";
+    char line[128] = {};
+    const bool ok = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!ok)
+        return "?";
+    std::string text(line);
+    return text.substr(0, text.find(' '));
+}
+
+/// Writes to every 4 KiB page of a buffer, so that each is faulted in (and zeroed by the kernel) once.
+void TouchPages(eng::ByteBuffer& b) {
+    for (std::size_t i = 0; i < b.Size(); i += 4096)
+        b.Data()[i] = 1;
+    benchmark::DoNotOptimize(b.Data());
+    benchmark::ClobberMemory();
 }
 
 void Build(std::size_t megabytes) {
@@ -181,39 +215,116 @@ void Build(std::size_t megabytes) {
         std::fprintf(stderr, "bundle_bench: cannot write %s\n", f->m_file.c_str());
         std::exit(1);
     }
+    // touched once here, never given back: neither side of the headline pays page faults
     f->m_output = eng::ByteBuffer(f->m_ciphertext.Size());
-    std::memset(f->m_output.Data(), 0, f->m_output.Size()); // touched: the reference pays no page faults
+    std::memset(f->m_output.Data(), 0, f->m_output.Size());
+    f->m_destination = eng::ByteBuffer(f->m_ciphertext.Size());
+    std::memset(f->m_destination.Data(), 0, f->m_destination.Size());
     s_fixture = f;
 }
 
-void BM_ReferenceDecryptOneThread(benchmark::State& state) {
+/// One thread of EVP decrypting the whole ciphertext into `to`.
+bool ReferenceDecrypt(EVP_CIPHER_CTX* ctx, const eng::ByteBuffer& from, std::uint8_t* to) {
+    EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, kKey.data(), kIv.data());
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    int written = 0;
+    // the size fits an int for every size this benchmark is run with (checked in main)
+    EVP_DecryptUpdate(ctx, to, &written, from.Data(), static_cast<int>(from.Size()));
+    int tail = 0;
+    EVP_DecryptFinal_ex(ctx, to + written, &tail);
+    benchmark::DoNotOptimize(to);
+    return static_cast<std::size_t>(written + tail) == from.Size();
+}
+
+void BM_ReferenceTouched(benchmark::State& state) {
+    Fixture& f = *s_fixture;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    for (auto _ : state)
+        if (!ReferenceDecrypt(ctx, f.m_ciphertext, f.m_output.Data()))
+            state.SkipWithError("the reference decryption failed");
+    EVP_CIPHER_CTX_free(ctx);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
+}
+
+void BM_ReferenceFresh(benchmark::State& state) {
     Fixture& f = *s_fixture;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     for (auto _ : state) {
-        EVP_DecryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, kKey.data(), kIv.data());
-        EVP_CIPHER_CTX_set_padding(ctx, 0);
-        int written = 0;
-        // the size fits an int for every size this benchmark is run with (checked in main)
-        EVP_DecryptUpdate(ctx, f.m_output.Data(), &written, f.m_ciphertext.Data(),
-                          static_cast<int>(f.m_ciphertext.Size()));
-        int tail = 0;
-        EVP_DecryptFinal_ex(ctx, f.m_output.Data() + written, &tail);
-        benchmark::DoNotOptimize(f.m_output.Data());
-        if (static_cast<std::size_t>(written + tail) != f.m_ciphertext.Size())
+        eng::ByteBuffer out(f.m_ciphertext.Size());
+        if (!ReferenceDecrypt(ctx, f.m_ciphertext, out.Data()))
             state.SkipWithError("the reference decryption failed");
+        // giving the memory back is no part of decrypting
+        state.PauseTiming();
+        out.Release();
+        state.ResumeTiming();
     }
     EVP_CIPHER_CTX_free(ctx);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
 }
 
-void BM_BundlePipeline(benchmark::State& state) {
+void BM_FreshMemory(benchmark::State& state) {
     Fixture& f = *s_fixture;
+    for (auto _ : state) {
+        eng::ByteBuffer b(f.m_ciphertext.Size());
+        TouchPages(b);
+        state.PauseTiming();
+        b.Release();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
+}
+
+eng::BundleDecryptOptions PipelineOptions(int threads) {
     eng::BundleDecryptOptions options;
     options.m_key = kKey;
     options.m_iv = kIv;
-    options.m_threads = static_cast<int>(state.range(0));
+    options.m_threads = threads;
     options.m_chunkBytes = s_chunkBytes;
     options.m_sliceBytes = s_sliceBytes;
+    return options;
+}
+
+/// The pipeline into the buffer touched at set-up, taken back from the built bundle after each iteration.
+void BM_PipelineTouched(benchmark::State& state) {
+    Fixture& f = *s_fixture;
+    const eng::BundleDecryptOptions options = PipelineOptions(static_cast<int>(state.range(0)));
+    const std::uint8_t* const memory = f.m_destination.Data();
+    long long extra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long long baseline = s_live.load();
+        s_peak = baseline;
+        state.ResumeTiming();
+        auto decrypted = eng::DecryptBundleFile(f.m_file, options, f.m_destination);
+        if (!decrypted) {
+            state.SkipWithError(decrypted.ErrorText().c_str());
+            break;
+        }
+        eng::DecryptedBundle d = decrypted.TakeValue();
+        // not const, unlike the game's, only so that the memory can be taken back below
+        auto bundle = std::make_shared<eng::Bundle>(std::move(d.m_plaintext), std::move(d.m_index),
+                                                    std::move(d.m_label));
+        benchmark::DoNotOptimize(bundle->Find("data/entry-0.bin"));
+        extra = std::max(extra, s_peak.load() - baseline);
+        state.PauseTiming();
+        f.m_destination = std::move(*bundle).TakePlaintext();
+        bundle.reset();
+        if (f.m_destination.Data() != memory) {
+            state.SkipWithError("the pipeline did not keep to the buffer it was given");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    // what the pipeline allocates besides the buffer it was given: the entry table and small change
+    state.counters["extra_heap_over_bundle"] =
+        static_cast<double>(extra) / static_cast<double>(f.m_ciphertext.Size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
+}
+
+/// The pipeline into fresh memory of its own, as the game's one load runs it.
+void BM_PipelineFresh(benchmark::State& state) {
+    Fixture& f = *s_fixture;
+    const eng::BundleDecryptOptions options = PipelineOptions(static_cast<int>(state.range(0)));
     long long peak = 0;
     long long residentPeak = -1;
     for (auto _ : state) {
@@ -223,7 +334,6 @@ void BM_BundlePipeline(benchmark::State& state) {
         // the resident size, beside the heap: what the process holds, whoever allocated it
         const long long residentBefore = ResetPeakResident() ? StatusBytes("VmRSS:") : -1;
         state.ResumeTiming();
-        // read, decrypt and verify (one pipeline), then build the bundle from the plaintext
         auto decrypted = eng::DecryptBundleFile(f.m_file, options);
         if (!decrypted) {
             state.SkipWithError(decrypted.ErrorText().c_str());
@@ -251,24 +361,50 @@ void BM_BundlePipeline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.m_ciphertext.Size()));
 }
 
-/// Keeps the real time of each run by name, so that main can print the ratio.
+/// A row's real time in ms (the unit every run is registered with): the median of its repetitions with their
+/// min and max, or its one run.
+struct Figure {
+    double m_median = -1;
+    double m_min = -1;
+    double m_max = -1;
+};
+
+/// Keeps the real time of each run by name, so that main can print the ratios and the summary.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        // one figure per benchmark: the median of repetitions when there are some, else the single run
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_seconds[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && m_seconds.count(name) == 0)
-                m_seconds[name] = run.GetAdjustedRealTime();
+            Figure& figure = m_figures[name];
+            const double t = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median")
+                    figure.m_median = t;
+                else if (run.aggregate_name == "min")
+                    figure.m_min = t;
+                else if (run.aggregate_name == "max")
+                    figure.m_max = t;
+            } else if (figure.m_median < 0) {
+                figure = {t, t, t};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, Figure> m_figures;
 };
+
+/// Min and max of the repetitions beside the median (the library gives mean, median and spread).
+benchmark::internal::Benchmark* WithRange(benchmark::internal::Benchmark* b) {
+    return b
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics(
+            "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
 } // namespace
 
@@ -291,27 +427,30 @@ int main(int argc, char** argv) {
     }
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());
+    const std::string loadBefore = LoadAverage();
     Build(megabytes);
-    // the pipeline as the game runs it (threads:0, its own choice), then on fixed thread counts
     const int threads = eng::crypto::DefaultCryptoThreads();
-    benchmark::RegisterBenchmark("reference/evp_decrypt_one_thread", BM_ReferenceDecryptOneThread)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build", BM_BundlePipeline)
-        ->Arg(0)
-        ->Arg(1)
-        ->Arg(2)
-        ->Arg(4)
-        ->Arg(threads)
-        ->ArgName("threads")
-        // a warm-up, so that each thread count is measured in the same state of the machine's memory:
-        // without it the first one measured takes the memory the host took back after the set-up
-        ->MinWarmUpTime(1.0)
-        ->Unit(benchmark::kMillisecond)
-        // CPU: of all threads, so that a pipeline waiting for cores shows as real time well above CPU /
-        // threads
-        ->MeasureProcessCPUTime()
-        ->UseRealTime();
+    WithRange(benchmark::RegisterBenchmark("reference/evp_decrypt_one_thread/touched", BM_ReferenceTouched));
+    // the headline as the game runs it (threads:0, its own choice), then on fixed thread counts
+    WithRange(benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build/touched", BM_PipelineTouched)
+                  ->Arg(0)
+                  ->Arg(1)
+                  ->Arg(2)
+                  ->Arg(4)
+                  ->Arg(threads)
+                  ->ArgName("threads")
+                  // the file's pages and the caches in the same state for every thread count
+                  ->MinWarmUpTime(1.0)
+                  // CPU: of all threads, so that a pipeline waiting for cores shows as real time well
+                  // above CPU / threads
+                  ->MeasureProcessCPUTime());
+    WithRange(benchmark::RegisterBenchmark("reference/evp_decrypt_one_thread/fresh", BM_ReferenceFresh));
+    WithRange(benchmark::RegisterBenchmark("pipeline/read_decrypt_verify_build/fresh", BM_PipelineFresh)
+                  ->Arg(0)
+                  ->ArgName("threads")
+                  ->MinWarmUpTime(1.0)
+                  ->MeasureProcessCPUTime());
+    WithRange(benchmark::RegisterBenchmark("fresh_memory/touch_new_pages", BM_FreshMemory));
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
@@ -319,29 +458,56 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove(s_fixture->m_file, ec);
     // by the start of the name: the options a run was registered with follow it
-    auto seconds = [&](const std::string& prefix) {
-        for (const auto& [name, value] : collector.m_seconds)
-            if (name.rfind(prefix, 0) == 0)
+    auto figure = [&](const std::string& prefix) {
+        for (const auto& [name, value] : collector.m_figures)
+            if (name.rfind(prefix, 0) == 0 && value.m_median > 0)
                 return value;
-        return -1.0;
+        return Figure{};
     };
-    const double reference = seconds("reference/evp_decrypt_one_thread/");
-    const double pipeline = seconds("pipeline/read_decrypt_verify_build/threads:0/");
-    const double oneThread = seconds("pipeline/read_decrypt_verify_build/threads:1/");
+    const Figure reference = figure("reference/evp_decrypt_one_thread/touched/");
+    const Figure pipeline = figure("pipeline/read_decrypt_verify_build/touched/threads:0/");
+    const Figure oneThread = figure("pipeline/read_decrypt_verify_build/touched/threads:1/");
+    const Figure referenceFresh = figure("reference/evp_decrypt_one_thread/fresh/");
+    const Figure pipelineFresh = figure("pipeline/read_decrypt_verify_build/fresh/threads:0/");
+    const Figure fresh = figure("fresh_memory/touch_new_pages/");
+
     std::printf("\nbundle: %zu MB in %zu entries; the pipeline's own choice (threads:0) here: %d threads\n",
                 megabytes, s_fixture->m_entries, eng::BundleDecryptThreads(s_fixture->m_ciphertext.Size()));
-    if (reference > 0 && pipeline > 0)
-        std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n", reference / pipeline);
+    std::printf("load average (1 min): %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("%-46s %10s %10s %10s\n", "real time, ms", "median", "min", "max");
+    const std::pair<const char*, Figure> rows[] = {
+        {"reference, into a touched buffer", reference},
+        {"pipeline (threads:0), into a touched buffer", pipeline},
+        {"pipeline (threads:1), into a touched buffer", oneThread},
+        {"reference, into fresh memory", referenceFresh},
+        {"pipeline (threads:0), into fresh memory", pipelineFresh},
+        {"fresh memory alone: touching its pages", fresh},
+    };
+    for (const auto& [what, f] : rows)
+        if (f.m_median > 0)
+            std::printf("%-46s %10.2f %10.2f %10.2f\n", what, f.m_median, f.m_min, f.m_max);
+    if (reference.m_median > 0 && pipeline.m_median > 0)
+        std::printf("ratio (reference time / pipeline time): %.2f   (target >= 1.0)\n",
+                    reference.m_median / pipeline.m_median);
     // less sensitive to the machine's load than the figure above, which needs free cores
-    if (reference > 0 && oneThread > 0)
+    if (reference.m_median > 0 && oneThread.m_median > 0)
         std::printf("one thread: ratio (reference time / pipeline time on one thread): %.2f\n",
-                    reference / oneThread);
-    std::printf("pipeline peak heap / bundle size: %.3f   (%lld of %zu bytes; target about 1.0)\n",
-                static_cast<double>(s_fixture->m_peakOverBaseline) /
-                    static_cast<double>(s_fixture->m_ciphertext.Size()),
-                s_fixture->m_peakOverBaseline, s_fixture->m_ciphertext.Size());
-    if (s_fixture->m_residentPeak >= 0)
-        std::printf("pipeline peak resident growth / bundle size: %.3f\n",
+                    reference.m_median / oneThread.m_median);
+    if (referenceFresh.m_median > 0 && pipelineFresh.m_median > 0)
+        std::printf(
+            "fresh memory on both sides: ratio %.2f   (information: the machine's page zeroing is in both)\n",
+            referenceFresh.m_median / pipelineFresh.m_median);
+    if (fresh.m_median > 0)
+        std::printf("fresh memory: touching %zu MB of new pages takes %.2f ms (median)\n", megabytes,
+                    fresh.m_median);
+    if (pipelineFresh.m_median > 0)
+        std::printf(
+            "pipeline peak heap / bundle size (fresh memory): %.3f   (%lld of %zu bytes; target about 1.0)\n",
+            static_cast<double>(s_fixture->m_peakOverBaseline) /
+                static_cast<double>(s_fixture->m_ciphertext.Size()),
+            s_fixture->m_peakOverBaseline, s_fixture->m_ciphertext.Size());
+    if (pipelineFresh.m_median > 0 && s_fixture->m_residentPeak >= 0)
+        std::printf("pipeline peak resident growth / bundle size (fresh memory): %.3f\n",
                     static_cast<double>(s_fixture->m_residentPeak) /
                         static_cast<double>(s_fixture->m_ciphertext.Size()));
     return 0;

@@ -523,13 +523,13 @@ void ReplaySdl(benchmark::State& state, SceneOptions options, bool unblendOpaque
         calls = 0;
         for (const SdlMesh& m : meshes) {
             for (const SdlMesh::Run& run : m.m_runs) {
-                SDL_SetRenderDrawBlendMode(sdl, run.m_blend);
-                SDL_RenderGeometry(sdl, nullptr, m.m_vertices.data(), static_cast<int>(m.m_vertices.size()),
-                                   m.m_indices.data() + run.m_first, static_cast<int>(run.m_count));
+                Sdl().SetRenderDrawBlendMode(sdl, run.m_blend);
+                Sdl().RenderGeometry(sdl, nullptr, m.m_vertices.data(), static_cast<int>(m.m_vertices.size()),
+                                     m.m_indices.data() + run.m_first, static_cast<int>(run.m_count));
                 ++calls;
             }
         }
-        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        Sdl().SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         surface->EndFrame();
     });
     state.counters["draw_calls"] = static_cast<double>(calls);

@@ -78,9 +78,11 @@ WindowApp::~WindowApp() {
 
 Status WindowApp::Open() {
     ENGINE_ASSERT(!m_renderer, "the window is open already");
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
+        return Fail("cannot open a window: " + sdl.ErrorText());
     // a tap must not also arrive as a mouse click; the pointer takes touches directly
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     Result<std::unique_ptr<SdlWindowRenderer>> renderer = SdlWindowRenderer::Create(m_options.m_window);
     if (!renderer)
         return renderer.AsFailure();
@@ -105,9 +107,9 @@ void WindowApp::UpdateSleep() {
         return;
     m_screenSaverOff = neverSleep;
     if (neverSleep)
-        SDL_DisableScreenSaver();
+        Sdl().DisableScreenSaver();
     else
-        SDL_EnableScreenSaver();
+        Sdl().EnableScreenSaver();
 }
 
 void WindowApp::UpdateScreen() {
@@ -218,7 +220,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
         if (!e.key.repeat) {
-            const char* name = SDL_GetKeyName(e.key.keysym.sym);
+            const char* name = Sdl().GetKeyName(e.key.keysym.sym);
             if (name && *name)
                 Input::FeedKey(name);
         }
@@ -233,7 +235,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
 
 void WindowApp::PumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (Sdl().PollEvent(&e))
         HandleEvent(e);
 }
 
@@ -247,7 +249,7 @@ int WindowApp::Run() {
     ENGINE_ASSERT(m_renderer, "WindowApp::Run before a successful Open");
     using Clock = std::chrono::steady_clock;
     // SDL turns the screen saver off by default; the game decides (Application::SetSleepTimeout)
-    SDL_EnableScreenSaver();
+    Sdl().EnableScreenSaver();
     m_screenSaverOff = false;
     Clock::time_point last = Clock::now();
     while (true) {
@@ -257,7 +259,7 @@ int WindowApp::Run() {
             break;
         if (m_minimised) {
             // nothing to show and the game is paused: sleep until the window comes back
-            SDL_WaitEventTimeout(nullptr, 100);
+            Sdl().WaitEventTimeout(nullptr, 100);
             last = Clock::now();
             continue;
         }
@@ -286,7 +288,7 @@ int WindowApp::Run() {
                                                            std::chrono::duration<double>(1.0 / cap)));
     }
     m_world.SendApplicationQuit();
-    SDL_EnableScreenSaver();
+    Sdl().EnableScreenSaver();
     return m_failed ? 1 : 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/SharedLibrary.hpp"
+#include "engine/sdl/SdlLibrary.hpp"
 
-#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
@@ -26,9 +26,10 @@ constexpr int kChunkFrames = 1024;
 // SDL_mixer's channels are process-wide: two backends would steal each other's voices
 bool s_open = false;
 
-// SDL2_mixer is opened with the device, not linked: with its music codecs and synthesiser it brings some
-// twenty libraries (and their start-up) to every process, and the headless runs and the tools never play
-// a sound. The headers give the types and constants; every call goes through this table.
+// SDL2_mixer is opened with the device, not linked (SDL2 itself too: engine/sdl/SdlLibrary.hpp): with its
+// music codecs and synthesiser it brings some twenty libraries (and their start-up) to every process, and the
+// headless runs and the tools never play a sound. The headers give the types and constants; every call goes
+// through this table.
 constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
 struct MixerApi {
@@ -130,7 +131,7 @@ struct MixerAudioBackend::Impl {
         Mix().HaltChannel(-1);
         m_chunks.clear();
         Mix().CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         s_open = false;
     }
 
@@ -160,11 +161,11 @@ struct MixerAudioBackend::Impl {
         }
         SDL_AudioCVT cvt;
         const int needed =
-            SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip->Channels()), clip->SampleRate(),
-                              m_format, static_cast<Uint8>(m_deviceChannels), m_frequency);
+            Sdl().BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip->Channels()), clip->SampleRate(),
+                                m_format, static_cast<Uint8>(m_deviceChannels), m_frequency);
         if (needed < 0) {
-            Log::Error("audio: cannot convert \"", clip->Name(), "\" to the device format (", SDL_GetError(),
-                       ")");
+            Log::Error("audio: cannot convert \"", clip->Name(), "\" to the device format (",
+                       Sdl().GetError(), ")");
             return nullptr;
         }
         const std::size_t bytes = clip->SampleBytes().size();
@@ -179,8 +180,8 @@ struct MixerAudioBackend::Impl {
         cvt.buf = chunk->m_buffer.data();
         cvt.len = static_cast<int>(bytes);
         if (needed == 1) {
-            if (SDL_ConvertAudio(&cvt) != 0) {
-                Log::Error("audio: converting \"", clip->Name(), "\" failed (", SDL_GetError(), ")");
+            if (Sdl().ConvertAudio(&cvt) != 0) {
+                Log::Error("audio: converting \"", clip->Name(), "\" failed (", Sdl().GetError(), ")");
                 return nullptr;
             }
         } else {
@@ -190,7 +191,7 @@ struct MixerAudioBackend::Impl {
         chunk->m_chunk =
             Mix().QuickLoad_RAW(chunk->m_buffer.data(), static_cast<Uint32>(chunk->m_buffer.size()));
         if (!chunk->m_chunk) {
-            Log::Error("audio: the mixer refused \"", clip->Name(), "\" (", Mix_GetError(), ")");
+            Log::Error("audio: the mixer refused \"", clip->Name(), "\" (", Sdl().GetError(), ")");
             return nullptr;
         }
         Mix_Chunk* raw = chunk->m_chunk;
@@ -204,17 +205,21 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::Open() {
         Log::Warning("audio: the SDL2_mixer device is already in use by another backend; this one is silent");
         return std::make_unique<NullAudioBackend>();
     }
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl) {
+        Log::Warning("audio: ", sdl.ErrorText(), "; sound is off");
+        return std::make_unique<NullAudioBackend>();
+    }
     if (const Result<MixerApi>& mixer = LoadedMixer(); !mixer) {
         Log::Warning("audio: the sound mixer is not installed (", mixer.ErrorText(), "); sound is off");
         return std::make_unique<NullAudioBackend>();
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning("audio: no audio device (", SDL_GetError(), "); sound is off");
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning("audio: no audio device (", Sdl().GetError(), "); sound is off");
         return std::make_unique<NullAudioBackend>();
     }
     if (Mix().OpenAudio(kRequestedFrequency, MIX_DEFAULT_FORMAT, kRequestedChannels, kChunkFrames) != 0) {
-        Log::Warning("audio: the audio device cannot be opened (", Mix_GetError(), "); sound is off");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Log::Warning("audio: the audio device cannot be opened (", Sdl().GetError(), "); sound is off");
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<NullAudioBackend>();
     }
     auto impl = std::make_unique<Impl>();
@@ -222,7 +227,7 @@ std::unique_ptr<AudioBackend> MixerAudioBackend::Open() {
     Mix().QuerySpec(&impl->m_frequency, &impl->m_format, &impl->m_deviceChannels);
     Mix().AllocateChannels(kChannelCount);
     Mix().Volume(-1, MIX_MAX_VOLUME);
-    Log::Info("audio: SDL2_mixer on the \"", SDL_GetCurrentAudioDriver(), "\" driver, ", impl->m_frequency,
+    Log::Info("audio: SDL2_mixer on the \"", Sdl().GetCurrentAudioDriver(), "\" driver, ", impl->m_frequency,
               " Hz, ", impl->m_deviceChannels, " channels");
     return std::unique_ptr<AudioBackend>(new MixerAudioBackend(std::move(impl)));
 }
@@ -248,7 +253,7 @@ VoiceId MixerAudioBackend::Play(std::shared_ptr<const AudioClip> clip, bool loop
     // volume and panning first, so that the first samples already sound where they belong
     ApplyParams(channel, params);
     if (Mix().PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
-        Log::Warning("audio: cannot play \"", clip->Name(), "\" (", Mix_GetError(), ")");
+        Log::Warning("audio: cannot play \"", clip->Name(), "\" (", Sdl().GetError(), ")");
         return kNoVoice;
     }
     ChannelVoice& slot = m_impl->m_channels[static_cast<std::size_t>(channel)];

@@ -1,6 +1,13 @@
 #include "engine/bundle/Bundle.hpp"
 
 #include <xxhash.h>
+// On x86-64 the library's plain entry points are its SSE2 build; the dispatching ones pick AVX2 or AVX-512
+// at run time where the CPU has them, which makes the check of a large bundle several times cheaper (it
+// runs beside the decryption on every byte). The header swaps them in under the same names; the hashes
+// are the same.
+#if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -314,6 +321,12 @@ Result<std::shared_ptr<const Bundle>> Bundle::Open(ByteBuffer plaintext, std::st
         return index.AsFailure();
     return std::shared_ptr<const Bundle>(
         std::make_shared<Bundle>(std::move(plaintext), index.TakeValue(), std::move(label)));
+}
+
+ByteBuffer Bundle::TakePlaintext() && {
+    m_byName.clear();
+    m_index = BundleIndex{};
+    return std::move(m_plaintext);
 }
 
 std::vector<std::string> Bundle::ScenePaths() const {

@@ -184,6 +184,9 @@ public:
     const std::string& Label() const { return m_label; }
     /// Bytes held (the plaintext, padding included).
     std::size_t MemorySize() const { return m_plaintext.Size(); }
+    /// Gives the plaintext's memory back (no copy) and leaves the bundle without entries, for a caller
+    /// that loads the next bundle into the same memory. Every view taken from the bundle ends here.
+    ByteBuffer TakePlaintext() &&;
 
 private:
     ByteBuffer m_plaintext;

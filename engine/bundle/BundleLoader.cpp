@@ -109,8 +109,9 @@ private:
 };
 
 /// Decrypts `buffer` (total bytes) chunk by chunk on worker threads; each worker checks every entry whose
-/// last chunk it decrypted, while the bytes are still in its cache.
-Result<DecryptedBundle> Run(ByteBuffer buffer, ChunkSource& source, std::size_t chunk,
+/// last chunk it decrypted, while the bytes are still in its cache. The buffer is moved into the result
+/// only on success: a failed load leaves it with its owner.
+Result<DecryptedBundle> Run(ByteBuffer& buffer, ChunkSource& source, std::size_t chunk,
                             const BundleDecryptOptions& options, const std::atomic<bool>* cancel,
                             std::string label) {
     const std::uint64_t total = buffer.Size();
@@ -247,9 +248,11 @@ int BundleDecryptThreads(std::uint64_t bytes, int wanted) {
         std::min<std::uint64_t>(static_cast<std::uint64_t>(crypto::DefaultCryptoThreads()), byShare));
 }
 
-Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
-                                          const BundleDecryptOptions& options,
-                                          const std::atomic<bool>* cancel, std::string label) {
+namespace {
+
+/// Reads `file` into `*into`, or into fresh memory when it is null.
+Result<DecryptedBundle> LoadFile(const std::filesystem::path& file, const BundleDecryptOptions& options,
+                                 ByteBuffer* into, const std::atomic<bool>* cancel, std::string label) {
     if (label.empty())
         label = file.string();
     // O_NONBLOCK: a FIFO put in place of the bundle must not hang the loader in open()
@@ -264,16 +267,41 @@ Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
     const auto total = static_cast<std::uint64_t>(info.st_size);
     if (total % crypto::kBlockSize != 0 || total < kBundleHeaderSize)
         return Fail(LengthFailure(label, total));
+    FileChunks source(fd.fd, label);
+    const std::size_t chunk = RoundToBlocks(options.m_chunkBytes ? options.m_chunkBytes : kChunkBytes);
+    if (into) {
+        const std::size_t given = into->Size();
+        if (!into->Resize(static_cast<std::size_t>(total)))
+            return Fail(label + ": the buffer given for the bundle holds " +
+                        std::to_string(into->Capacity()) + " bytes; the bundle needs " +
+                        std::to_string(total));
+        Result<DecryptedBundle> out = Run(*into, source, chunk, options, cancel, std::move(label));
+        // still the caller's after a failure, as it was given; after a success it is the result's
+        if (!out)
+            (void)into->Resize(given);
+        return out;
+    }
     ByteBuffer buffer;
     try {
         buffer = ByteBuffer(static_cast<std::size_t>(total));
     } catch (const std::bad_alloc&) {
         return Fail(label + ": not enough memory for a bundle of " + std::to_string(total) + " bytes");
     }
-    FileChunks source(fd.fd, label);
-    return Run(std::move(buffer), source,
-               RoundToBlocks(options.m_chunkBytes ? options.m_chunkBytes : kChunkBytes), options, cancel,
-               std::move(label));
+    return Run(buffer, source, chunk, options, cancel, std::move(label));
+}
+
+} // namespace
+
+Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
+                                          const BundleDecryptOptions& options,
+                                          const std::atomic<bool>* cancel, std::string label) {
+    return LoadFile(file, options, nullptr, cancel, std::move(label));
+}
+
+Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
+                                          const BundleDecryptOptions& options, ByteBuffer& into,
+                                          const std::atomic<bool>* cancel, std::string label) {
+    return LoadFile(file, options, &into, cancel, std::move(label));
 }
 
 Result<DecryptedBundle> DecryptBundle(ByteBuffer ciphertext, const BundleDecryptOptions& options,
@@ -283,7 +311,7 @@ Result<DecryptedBundle> DecryptBundle(ByteBuffer ciphertext, const BundleDecrypt
         return Fail(LengthFailure(label, total));
     const std::size_t chunk = RoundToBlocks(options.m_chunkBytes ? options.m_chunkBytes : kChunkBytes);
     MemoryChunks source(ciphertext.Data(), total, chunk);
-    return Run(std::move(ciphertext), source, chunk, options, nullptr, std::move(label));
+    return Run(ciphertext, source, chunk, options, nullptr, std::move(label));
 }
 
 std::unique_ptr<BundleTask> BundleTask::Start(std::filesystem::path file, BundleDecryptOptions options,

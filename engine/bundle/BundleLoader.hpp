@@ -12,6 +12,11 @@
 // whole: each slice becomes plaintext right after it is read, so the peak memory is the bundle's size.
 // The first failed check stops the workers.
 //
+// Where the plaintext goes: by default a fresh ByteBuffer of the file's size, which the built bundle then
+// owns (the game does this: it loads one bundle and keeps it). A caller that loads again and again (a
+// benchmark, a tool) may hand in its own buffer instead; the pipeline works in it exactly as in a fresh
+// one and the result owns it, moved, never copied. On failure the caller keeps it, as it gave it.
+//
 // How many workers: one per core (at most 8), but no more than one per 8 MiB of bundle, so that the
 // game's own few megabytes are decrypted on the calling thread without starting any.
 //
@@ -56,6 +61,14 @@ int BundleDecryptThreads(std::uint64_t bytes, int wanted = 0);
 /// the path).
 Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
                                           const BundleDecryptOptions& options,
+                                          const std::atomic<bool>* cancel = nullptr, std::string label = {});
+
+/// The same, into `into` instead of fresh memory: its Capacity() must hold the whole file, or the load is
+/// refused before anything is read, with both sizes. On success the result's plaintext is `into`'s
+/// memory, sized to the file (moved, no copy), and `into` is left empty; Bundle::TakePlaintext gives it
+/// back for the next load. On any failure `into` keeps its memory and its size, its bytes unspecified.
+Result<DecryptedBundle> DecryptBundleFile(const std::filesystem::path& file,
+                                          const BundleDecryptOptions& options, ByteBuffer& into,
                                           const std::atomic<bool>* cancel = nullptr, std::string label = {});
 
 /// The same for a ciphertext in memory: it is decrypted in place and becomes the plaintext.

@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 } // namespace
 
-ByteBuffer::ByteBuffer(std::size_t size) : m_size(size) {
+ByteBuffer::ByteBuffer(std::size_t size) : m_size(size), m_capacity(size) {
     if (size < 2 * kHugePage) {
         m_bytes = std::unique_ptr<std::uint8_t[], Free>(new std::uint8_t[size], Free{false});
         return;

@@ -34,11 +34,17 @@ public:
         return CopyOf(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
 
-    ByteBuffer(ByteBuffer&& o) noexcept : m_bytes(std::move(o.m_bytes)), m_size(o.m_size) { o.m_size = 0; }
+    ByteBuffer(ByteBuffer&& o) noexcept
+        : m_bytes(std::move(o.m_bytes)), m_size(o.m_size), m_capacity(o.m_capacity) {
+        o.m_size = 0;
+        o.m_capacity = 0;
+    }
     ByteBuffer& operator=(ByteBuffer&& o) noexcept {
         m_bytes = std::move(o.m_bytes);
         m_size = o.m_size;
+        m_capacity = o.m_capacity;
         o.m_size = 0;
+        o.m_capacity = 0;
         return *this;
     }
     ByteBuffer(const ByteBuffer&) = delete;
@@ -48,18 +54,30 @@ public:
     const std::uint8_t* Data() const { return m_bytes.get(); }
     std::size_t Size() const { return m_size; }
     bool Empty() const { return m_size == 0; }
+    /// The bytes the memory holds: the size it was made with, whatever Resize did since.
+    std::size_t Capacity() const { return m_capacity; }
+    /// Sets the size to `size` bytes within Capacity(), keeping the memory and its bytes: a buffer handed
+    /// from one load to the next fits each without a new allocation. False (nothing changed) above it.
+    [[nodiscard]] bool Resize(std::size_t size) {
+        if (size > m_capacity)
+            return false;
+        m_size = size;
+        return true;
+    }
     std::span<std::uint8_t> Span() { return {m_bytes.get(), m_size}; }
     std::span<const std::uint8_t> Span() const { return {m_bytes.get(), m_size}; }
     /// Frees the bytes.
     void Release() {
         m_bytes.reset();
         m_size = 0;
+        m_capacity = 0;
     }
 
 private:
     using Free = ByteBufferFree;
     std::unique_ptr<std::uint8_t[], Free> m_bytes;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace eng

@@ -1,8 +1,7 @@
 #include "engine/render/Renderer.hpp"
 
 #include "engine/core/Log.hpp"
-
-#include <SDL.h>
+#include "engine/sdl/SdlLibrary.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -26,27 +25,32 @@ bool IsEmpty(const std::optional<Rect>& clip) {
 }
 
 struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { Sdl().FreeSurface(s); }
 };
 
 /// The surface's pixels as tightly packed RGBA rows.
 bool SurfaceToRgba(SDL_Surface& surface, std::vector<std::uint8_t>& out) {
+    // a surface made by a library of its own (a font renderer) may be the first SDL this process touches
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl) {
+        Log::Error("render: cannot read a surface: ", sdl.ErrorText());
+        return false;
+    }
     std::unique_ptr<SDL_Surface, SurfaceDeleter> rgba(
-        SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0));
+        Sdl().ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) {
-        Log::Error("render: cannot convert a surface to RGBA: ", SDL_GetError());
+        Log::Error("render: cannot convert a surface to RGBA: ", Sdl().GetError());
         return false;
     }
     const int rowBytes = rgba->w * 4;
     out.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(rgba->h));
     if (SDL_MUSTLOCK(rgba.get()))
-        SDL_LockSurface(rgba.get());
+        Sdl().LockSurface(rgba.get());
     for (int y = 0; y < rgba->h; ++y)
         std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) +
                         static_cast<std::ptrdiff_t>(y) * rgba->pitch,
                     rowBytes, out.data() + static_cast<std::ptrdiff_t>(y) * rowBytes);
     if (SDL_MUSTLOCK(rgba.get()))
-        SDL_UnlockSurface(rgba.get());
+        Sdl().UnlockSurface(rgba.get());
     return true;
 }
 

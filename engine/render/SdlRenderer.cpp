@@ -12,19 +12,19 @@ namespace eng {
 
 namespace sdl {
 Subsystem::Subsystem(Uint32 flags) {
-    if (SDL_InitSubSystem(flags) == 0)
+    if (LoadSdl() && Sdl().InitSubSystem(flags) == 0)
         m_flags = flags;
 }
 
 Subsystem::~Subsystem() {
     if (m_flags)
-        SDL_QuitSubSystem(m_flags);
+        Sdl().QuitSubSystem(m_flags);
 }
 
 Subsystem& Subsystem::operator=(Subsystem&& o) noexcept {
     if (this != &o) {
         if (m_flags)
-            SDL_QuitSubSystem(m_flags);
+            Sdl().QuitSubSystem(m_flags);
         m_flags = o.m_flags;
         o.m_flags = 0;
     }
@@ -41,18 +41,18 @@ SDL_Color ToSdlColor(Color c) {
 Status WritePng(SDL_Surface* surface, const std::string& path) {
     sdl::SurfacePtr converted;
     if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
-        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+        converted.reset(Sdl().ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
         if (!converted)
-            return Fail("cannot write the PNG file " + path + ": " + SDL_GetError());
+            return Fail("cannot write the PNG file " + path + ": " + Sdl().GetError());
         surface = converted.get();
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
-        return Fail("cannot write the PNG file " + path + ": " + SDL_GetError());
+    if (SDL_MUSTLOCK(surface) && Sdl().LockSurface(surface) != 0)
+        return Fail("cannot write the PNG file " + path + ": " + Sdl().GetError());
     const Status written = WritePngFile({static_cast<const std::uint8_t*>(surface->pixels), surface->w,
                                          surface->h, static_cast<std::size_t>(surface->pitch)},
                                         path);
     if (SDL_MUSTLOCK(surface))
-        SDL_UnlockSurface(surface);
+        Sdl().UnlockSurface(surface);
     return written;
 }
 } // namespace
@@ -71,7 +71,7 @@ SdlRendererBase::SdlRendererBase(sdl::Subsystem video, sdl::WindowPtr window, sd
                                  sdl::RendererPtr renderer)
     : m_video(std::move(video)), m_window(std::move(window)), m_surface(std::move(surface)),
       m_renderer(std::move(renderer)) {
-    SDL_SetRenderDrawBlendMode(m_renderer.get(), SDL_BLENDMODE_BLEND);
+    Sdl().SetRenderDrawBlendMode(m_renderer.get(), SDL_BLENDMODE_BLEND);
 }
 
 SdlRendererBase::~SdlRendererBase() {
@@ -81,30 +81,30 @@ SdlRendererBase::~SdlRendererBase() {
 void SdlRendererBase::SetViewport(SDL_Rect viewport) {
     m_viewportRect = viewport;
     m_viewport = {viewport.w, viewport.h};
-    SDL_RenderSetViewport(m_renderer.get(), &m_viewportRect);
+    Sdl().RenderSetViewport(m_renderer.get(), &m_viewportRect);
 }
 
 void SdlRendererBase::DoBeginFrame(Color clear) {
     SDL_Renderer* r = m_renderer.get();
     const Rgba8 c = ToRgba8(clear);
     int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
+    Sdl().GetRendererOutputSize(r, &outputWidth, &outputHeight);
     if (m_viewportRect.x == 0 && m_viewportRect.y == 0 && m_viewportRect.w == outputWidth &&
         m_viewportRect.h == outputHeight) {
         // no letterbox bars: one clear paints the game area (SDL_RenderClear ignores viewport and clip)
-        SDL_RenderSetViewport(r, &m_viewportRect);
-        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-        SDL_RenderClear(r);
+        Sdl().RenderSetViewport(r, &m_viewportRect);
+        Sdl().SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        Sdl().RenderClear(r);
         return;
     }
     // the letterbox bars: SDL_RenderClear paints the whole target whatever the viewport
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    SDL_RenderSetViewport(r, &m_viewportRect);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    Sdl().SetRenderDrawColor(r, 0, 0, 0, 255);
+    Sdl().RenderClear(r);
+    Sdl().RenderSetViewport(r, &m_viewportRect);
+    Sdl().SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    Sdl().SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    Sdl().RenderFillRect(r, nullptr);
+    Sdl().SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRendererBase::DoDrawMesh(const Mesh& mesh) {
@@ -113,9 +113,9 @@ void SdlRendererBase::DoDrawMesh(const Mesh& mesh) {
         const Vertex& v = mesh.m_vertices[i];
         m_scratch[i] = {ToSdl(v.m_pos), ToSdlColor(v.m_color), {0, 0}};
     }
-    if (SDL_RenderGeometry(m_renderer.get(), nullptr, m_scratch.data(), static_cast<int>(m_scratch.size()),
-                           mesh.m_indices.data(), static_cast<int>(mesh.m_indices.size())) != 0)
-        Log::Error("render: SDL_RenderGeometry failed: ", SDL_GetError());
+    if (Sdl().RenderGeometry(m_renderer.get(), nullptr, m_scratch.data(), static_cast<int>(m_scratch.size()),
+                             mesh.m_indices.data(), static_cast<int>(mesh.m_indices.size())) != 0)
+        Log::Error("render: SDL_RenderGeometry failed: ", Sdl().GetError());
 }
 
 void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) {
@@ -128,8 +128,8 @@ void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad,
     for (int i = 0; i < 4; ++i)
         v[i] = {ToSdl(quad.m_corners[static_cast<std::size_t>(i)]), color, tex[i]};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    if (SDL_RenderGeometry(m_renderer.get(), m_textures[slot].get(), v, 4, kIndices, 6) != 0)
-        Log::Error("render: drawing a texture failed: ", SDL_GetError());
+    if (Sdl().RenderGeometry(m_renderer.get(), m_textures[slot].get(), v, 4, kIndices, 6) != 0)
+        Log::Error("render: drawing a texture failed: ", Sdl().GetError());
 }
 
 SDL_Rect SdlRendererBase::ToSdlClip(const Rect& rect) const {
@@ -149,31 +149,31 @@ SDL_Rect SdlRendererBase::ToSdlClip(const Rect& rect) const {
 
 void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
     if (!rect) {
-        SDL_RenderSetClipRect(m_renderer.get(), nullptr);
+        Sdl().RenderSetClipRect(m_renderer.get(), nullptr);
         return;
     }
     const SDL_Rect r = ToSdlClip(*rect);
-    SDL_RenderSetClipRect(m_renderer.get(), &r);
+    Sdl().RenderSetClipRect(m_renderer.get(), &r);
 }
 
 void SdlRendererBase::DoEndFrame() {
-    SDL_RenderFlush(m_renderer.get());
+    Sdl().RenderFlush(m_renderer.get());
 }
 
 bool SdlRendererBase::DoCreateTexture(std::uint32_t slot, int width, int height,
                                       std::span<const std::uint8_t> rgba) {
-    sdl::TexturePtr texture(
-        SDL_CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height));
+    sdl::TexturePtr texture(Sdl().CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32,
+                                                SDL_TEXTUREACCESS_STATIC, width, height));
     if (!texture) {
-        Log::Error("render: cannot make a ", width, "x", height, " texture: ", SDL_GetError());
+        Log::Error("render: cannot make a ", width, "x", height, " texture: ", Sdl().GetError());
         return false;
     }
-    if (SDL_UpdateTexture(texture.get(), nullptr, rgba.data(), width * 4) != 0) {
-        Log::Error("render: cannot fill a texture: ", SDL_GetError());
+    if (Sdl().UpdateTexture(texture.get(), nullptr, rgba.data(), width * 4) != 0) {
+        Log::Error("render: cannot fill a texture: ", Sdl().GetError());
         return false;
     }
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    Sdl().SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    Sdl().SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
     if (m_textures.size() <= slot)
         m_textures.resize(slot + 1);
     m_textures[slot] = std::move(texture);
@@ -183,9 +183,9 @@ bool SdlRendererBase::DoCreateTexture(std::uint32_t slot, int width, int height,
 bool SdlRendererBase::DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) {
     SDL_Texture* texture = m_textures[slot].get();
     int width = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &width, nullptr);
-    if (SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4) != 0) {
-        Log::Error("render: cannot update a texture: ", SDL_GetError());
+    Sdl().QueryTexture(texture, nullptr, nullptr, &width, nullptr);
+    if (Sdl().UpdateTexture(texture, nullptr, rgba.data(), width * 4) != 0) {
+        Log::Error("render: cannot update a texture: ", Sdl().GetError());
         return false;
     }
     return true;
@@ -204,9 +204,9 @@ Image SdlRendererBase::ReadPixels() {
     image.m_rgba.resize(static_cast<std::size_t>(image.m_width) * static_cast<std::size_t>(image.m_height) *
                         4);
     // a null rect reads the viewport, which is the game area
-    if (SDL_RenderReadPixels(m_renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, image.m_rgba.data(),
-                             image.m_width * 4) != 0) {
-        Log::Error("render: cannot read pixels back: ", SDL_GetError());
+    if (Sdl().RenderReadPixels(m_renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, image.m_rgba.data(),
+                               image.m_width * 4) != 0) {
+        Log::Error("render: cannot read pixels back: ", Sdl().GetError());
         return {};
     }
     return image;
@@ -215,31 +215,33 @@ Image SdlRendererBase::ReadPixels() {
 // ---- window ----------------------------------------------------------------------------------------------
 
 Result<std::unique_ptr<SdlWindowRenderer>> SdlWindowRenderer::Create(const WindowDesc& desc) {
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
+        return Fail("cannot open a window: " + sdl.ErrorText());
     sdl::Subsystem video(SDL_INIT_VIDEO);
     if (!video.Ok())
-        return Fail(std::string("cannot start SDL video: ") + SDL_GetError());
+        return Fail(std::string("cannot start SDL video: ") + Sdl().GetError());
     if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
         desc.m_gameAspect.m_height <= 0)
         return Fail("the window and the game aspect need positive sizes");
     // the application's loop caps the frame rate; vsync would add a second, unsynchronised limit
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    Sdl().SetHint(SDL_HINT_RENDER_VSYNC, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (desc.m_fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl::WindowPtr window(SDL_CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                           SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
+    sdl::WindowPtr window(Sdl().CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                             SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
     if (!window)
-        return Fail(std::string("cannot open a window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window.get(), 90, 160);
-    sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+        return Fail(std::string("cannot open a window: ") + Sdl().GetError());
+    Sdl().SetWindowMinimumSize(window.get(), 90, 160);
+    sdl::RendererPtr renderer(Sdl().CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) {
-        Log::Warning("render: no accelerated renderer (", SDL_GetError(), "), drawing in software");
-        renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+        Log::Warning("render: no accelerated renderer (", Sdl().GetError(), "), drawing in software");
+        renderer.reset(Sdl().CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     }
     if (!renderer)
-        return Fail(std::string("cannot make a renderer for the window: ") + SDL_GetError());
+        return Fail(std::string("cannot make a renderer for the window: ") + Sdl().GetError());
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer.get(), &info) == 0)
+    if (Sdl().GetRendererInfo(renderer.get(), &info) == 0)
         Log::Info("render: window renderer ", info.name);
     return std::unique_ptr<SdlWindowRenderer>(
         new SdlWindowRenderer(std::move(video), std::move(window), std::move(renderer), desc.m_gameAspect));
@@ -253,7 +255,7 @@ SdlWindowRenderer::SdlWindowRenderer(sdl::Subsystem video, sdl::WindowPtr window
 
 void SdlWindowRenderer::RefreshViewport() {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    Sdl().GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
     SDL_Rect area{0, 0, std::max(ow, 1), std::max(oh, 1)};
     const double scale = std::min(static_cast<double>(area.w) / m_aspect.m_width,
                                   static_cast<double>(area.h) / m_aspect.m_height);
@@ -264,8 +266,8 @@ void SdlWindowRenderer::RefreshViewport() {
 
 Vector2 SdlWindowRenderer::WindowToViewport(Vector2 windowPoint) const {
     int ww = 0, wh = 0, ow = 0, oh = 0;
-    SDL_GetWindowSize(GetWindow(), &ww, &wh);
-    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    Sdl().GetWindowSize(GetWindow(), &ww, &wh);
+    Sdl().GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
     // on high-DPI screens the drawable has more pixels than the window has points
     const float sx = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f;
     const float sy = wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f;
@@ -275,7 +277,7 @@ Vector2 SdlWindowRenderer::WindowToViewport(Vector2 windowPoint) const {
 
 Vector2 SdlWindowRenderer::NormalizedToViewport(Vector2 normalized) const {
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
+    Sdl().GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
     const SDL_Rect area = GameArea();
     const float px = normalized.x * static_cast<float>(ow) - static_cast<float>(area.x);
     const float py = normalized.y * static_cast<float>(oh) - static_cast<float>(area.y);
@@ -283,15 +285,15 @@ Vector2 SdlWindowRenderer::NormalizedToViewport(Vector2 normalized) const {
 }
 
 int SdlWindowRenderer::DisplayRefreshRate() const {
-    const int display = SDL_GetWindowDisplayIndex(GetWindow());
+    const int display = Sdl().GetWindowDisplayIndex(GetWindow());
     SDL_DisplayMode mode{};
-    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+    if (display < 0 || Sdl().GetCurrentDisplayMode(display, &mode) != 0)
         return 0;
     return mode.refresh_rate;
 }
 
 void SdlWindowRenderer::DoPresent() {
-    SDL_RenderPresent(GetSdlRenderer());
+    Sdl().RenderPresent(GetSdlRenderer());
 }
 
 // ---- software surface ------------------------------------------------------------------------------------
@@ -301,16 +303,18 @@ Result<std::unique_ptr<SoftwareRenderer>> SoftwareRenderer::Create(PixelSize siz
         return Fail("a software surface of " + std::to_string(size.m_width) + "x" +
                     std::to_string(size.m_height) + " pixels: each side must be from 1 to " +
                     std::to_string(kMaxSide));
+    if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
+        return Fail("cannot make a drawing surface: " + sdl.ErrorText());
     sdl::SurfacePtr surface(
-        SDL_CreateRGBSurfaceWithFormat(0, size.m_width, size.m_height, 32, SDL_PIXELFORMAT_ARGB8888));
+        Sdl().CreateRGBSurfaceWithFormat(0, size.m_width, size.m_height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface)
-        return Fail(std::string("cannot make a drawing surface: ") + SDL_GetError());
+        return Fail(std::string("cannot make a drawing surface: ") + Sdl().GetError());
     // the raster writes the pixels in place, so they must sit at a fixed address without locking
     if (SDL_MUSTLOCK(surface.get()) || surface->pitch % 4 != 0)
         return Fail("the drawing surface cannot be written in place");
-    sdl::RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    sdl::RendererPtr renderer(Sdl().CreateSoftwareRenderer(surface.get()));
     if (!renderer)
-        return Fail(std::string("cannot make a software renderer: ") + SDL_GetError());
+        return Fail(std::string("cannot make a software renderer: ") + Sdl().GetError());
     return std::unique_ptr<SoftwareRenderer>(
         new SoftwareRenderer(std::move(surface), std::move(renderer), threads));
 }
@@ -327,7 +331,7 @@ void SoftwareRenderer::FlushSdl() {
     // nothing then, and keeps the draw order should it ever queue
     if (!m_sdlPending)
         return;
-    SDL_RenderFlush(GetSdlRenderer());
+    Sdl().RenderFlush(GetSdlRenderer());
     m_sdlPending = false;
 }
 

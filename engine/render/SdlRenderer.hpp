@@ -7,8 +7,7 @@
 #include "engine/core/Result.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/SoftwareRaster.hpp"
-
-#include <SDL.h>
+#include "engine/sdl/SdlLibrary.hpp"
 
 #include <memory>
 #include <string>
@@ -18,16 +17,16 @@ namespace eng {
 
 namespace sdl {
 struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Window* w) const { Sdl().DestroyWindow(w); }
 };
 struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Renderer* r) const { Sdl().DestroyRenderer(r); }
 };
 struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_Texture* t) const { Sdl().DestroyTexture(t); }
 };
 struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { Sdl().FreeSurface(s); }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;

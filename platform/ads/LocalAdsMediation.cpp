@@ -1,4 +1,5 @@
 #include "platform/ads/LocalAdsMediation.hpp"
+#include "platform/ads/PillLayout.hpp"
 
 #include "platform/appfacts/AppFacts.hpp"
 #include "platform/ui/PlatformUi.hpp"
@@ -81,6 +82,7 @@ struct LocalAdsMediation::Parts {
     eng::Ref<eng::Text> m_rewardedCount;
     eng::Ref<eng::UiImage> m_rewardedBar;
     eng::Ref<eng::GameObject> m_rewardedEarned;
+    PillLayout m_rewardedEarnedPill;
     eng::Ref<eng::GameObject> m_rewardedWarning;
     eng::Ref<eng::Text> m_rewardedCloseLabel;
     eng::Ref<eng::Transform> m_rewardedProduct;
@@ -501,6 +503,21 @@ eng::Status LocalAdsMediation::FindParts(eng::GameObject& root) {
     if (!p.m_rewardedBar)
         missing.push_back(std::string(kTemplate) + ": no image at \"rewarded/track/bar\"");
     p.m_rewardedEarned = object("rewarded/earned");
+    {
+        eng::GameObject* earned = p.m_rewardedEarned.Get();
+        eng::GameObject* gift = object("rewarded/earned/gift");
+        eng::Text* label = text("rewarded/earned/text");
+        auto* pill = earned ? earned->GetComponent<eng::RectTransform>() : nullptr;
+        auto* shape = earned ? earned->GetComponent<eng::UiImage>() : nullptr;
+        auto* icon = gift ? gift->GetComponent<eng::RectTransform>() : nullptr;
+        if (pill && shape && icon && label && label->GetGameObject().GetComponent<eng::RectTransform>())
+            p.m_rewardedEarnedPill = PillLayout(*pill, *shape, *icon, *label);
+        else if (earned && gift && label)
+            missing.push_back(
+                std::string(kTemplate) +
+                ": \"rewarded/earned\" needs a RectTransform and a UiImage, its gift and text a "
+                "RectTransform each");
+    }
     p.m_rewardedWarning = object("rewarded/warning");
     p.m_rewardedCloseLabel = text("rewarded/TestVideoClose/text");
     if (eng::GameObject* product = object("rewarded/film/product"))
@@ -558,6 +575,8 @@ void LocalAdsMediation::Refresh() {
             bar->SetFillAmount(static_cast<float>(std::min(1.0, m_elapsed / length)));
         if (eng::GameObject* earned = p.m_rewardedEarned.Get())
             earned->SetActive(m_earned);
+        if (m_earned)
+            p.m_rewardedEarnedPill.Fit();
         if (eng::GameObject* warning = p.m_rewardedWarning.Get())
             warning->SetActive(!m_earned);
         if (eng::Text* label = p.m_rewardedCloseLabel.Get())

@@ -3,6 +3,7 @@
 // rewarded notifications, and the testers' "ads" section.
 
 #include "platform/ads/LocalAdsMediation.hpp"
+#include "platform/ads/PillLayout.hpp"
 #include "platform/ui/PlatformUi.hpp"
 
 #include "engine/app/HeadlessApp.hpp"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -254,6 +257,78 @@ TEST_F(LocalAds, OnlyAVideoWatchedToTheEndReportsItsRewardInTheOrderTheSettingsS
         EXPECT_EQ(Take(), c.heard) << c.name;
         Seconds(0.6);
         EXPECT_TRUE(ads.IsRewardedVideoAvailable()) << c.name << ": the next video loads after a show";
+    }
+}
+
+/// Whether `p` lies inside the rounded rect `r` (corners of `radius`) shrunk by `inset` all round.
+bool InsideRounded(const eng::Rect& r, float radius, float inset, eng::Vector2 p) {
+    radius = std::min(radius, std::min(r.width, r.height) / 2);
+    const float cx = std::clamp(p.x, r.x + radius, r.x + r.width - radius);
+    const float cy = std::clamp(p.y, r.y + radius, r.y + r.height - radius);
+    return std::hypot(p.x - cx, p.y - cy) <= radius - inset + 0.5f;
+}
+
+TEST_F(LocalAds, TheRewardPillKeepsItsIconAndTextInsideItsPaddingAtAnyTextLengthAndFitsTheScreen) {
+    struct Case {
+        std::string text; // "": the template's own, "Reward earned!"
+        bool keepsItsSize;
+    };
+    const std::vector<Case> cases = {
+        {"", true},
+        {"OK", true},
+        {"Reward earned! Enjoy", false},
+        {"Reward earned! Your prize is waiting for you back in the game", false},
+        {"Reward earned! Your prize is waiting for you back in the game, right where you left it, so go on",
+         false},
+    };
+    AdsSettings settings = Quick();
+    settings.m_rewardedSeconds = 1;
+    LocalAdsMediation& ads = Start(settings);
+    Seconds(0.6);
+    ads.ShowRewardedVideo();
+    Seconds(1.2);
+    ASSERT_TRUE(ads.RewardEarned());
+    eng::GameObject* earned = Find("earned");
+    ASSERT_NE(earned, nullptr);
+    auto* pill = earned->GetComponent<eng::RectTransform>();
+    auto* shape = earned->GetComponent<eng::UiImage>();
+    auto* icon = earned->GetTransform().Find("gift")->GetGameObject().GetComponent<eng::RectTransform>();
+    eng::GameObject& labelObject = earned->GetTransform().Find("text")->GetGameObject();
+    auto* label = labelObject.GetComponent<eng::Text>();
+    auto* labelRect = labelObject.GetComponent<eng::RectTransform>();
+    const eng::Rect screen = Find("rewarded")->GetComponent<eng::RectTransform>()->GetCanvasRect();
+    const float designSize = label->GetFontSize();
+    // what the pill's outline leaves inside it, less the clear space the content keeps
+    const float inset = shape->GetOutlineWidth() + plat::PillLayout::kClearance - 0.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.empty() ? std::string("the template's text") : c.text);
+        if (!c.text.empty())
+            label->SetText(c.text);
+        Frames(1);
+        const eng::Rect box = pill->GetCanvasRect();
+        EXPECT_GE(box.x, screen.x + plat::PillLayout::kScreenMargin - 0.5f) << "fits the phone's width";
+        EXPECT_LE(box.x + box.width, screen.x + screen.width - plat::PillLayout::kScreenMargin + 0.5f);
+        const eng::Rect gift = icon->GetCanvasRect();
+        for (eng::Vector2 corner : {gift.Min(), gift.Max(), eng::Vector2{gift.x, gift.y + gift.height}})
+            EXPECT_TRUE(InsideRounded(box, shape->GetCornerRadius(), inset, corner))
+                << "the gift's corner " << corner.x - box.x << ", " << corner.y - box.y << " in a pill of "
+                << box.width << " x " << box.height;
+        // the text as drawn: its block, centred in its rect
+        const eng::Vector2 size = label->GetPreferredSize();
+        const eng::Vector2 centre = labelRect->GetCanvasRect().Center();
+        const eng::Rect words{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+        EXPECT_GT(size.x, 0);
+        if (label->GetLines().size() > 1) {
+            EXPECT_EQ(label->GetFontSize(), std::floor(designSize * plat::PillLayout::kMinFontScale))
+                << "a text wraps only once it is as small as it may get";
+        }
+        EXPECT_GE(words.x, gift.x + gift.width) << "the text starts after the gift";
+        for (eng::Vector2 corner : {words.Min(), words.Max(), eng::Vector2{words.x + words.width, words.y}})
+            EXPECT_TRUE(InsideRounded(box, shape->GetCornerRadius(), inset, corner))
+                << "the text's corner " << corner.x - box.x << ", " << corner.y - box.y << " in a pill of "
+                << box.width << " x " << box.height;
+        EXPECT_EQ(label->GetFontSize() == designSize, c.keepsItsSize)
+            << "only a text that does not fit shrinks";
     }
 }
 

@@ -82,8 +82,7 @@ void PopupCollection::InitBossItem(eng::GameObject& item, const std::string& ski
         if (entry != thresholds.end())
             if (eng::Transform* label = points->GetTransform().Find("label"))
                 if (auto* text = label->GetGameObject().GetComponent<eng::Text>())
-                    text->SetText(std::to_string(std::min(MainModel::currentPoint, entry->point)) + " / " +
-                                  std::to_string(entry->point));
+                    text->SetText(popup::PointsText(MainModel::currentPoint, entry->point));
     }
 }
 

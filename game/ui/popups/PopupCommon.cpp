@@ -82,6 +82,10 @@ FillBossList(std::function<eng::Transform*()> content, const eng::GameObject* it
     }
 }
 
+std::string PointsText(int points, int needed) {
+    return std::to_string(std::min(points, needed)) + " / " + std::to_string(needed);
+}
+
 bool InCollection(const std::string& skin) {
     const auto& c = MainModel::collection;
     return std::find(c.begin(), c.end(), skin) != c.end();

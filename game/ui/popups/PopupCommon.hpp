@@ -25,6 +25,10 @@ const GameConfigObject& Config();
 /// skin-progress rules.
 bool ApproximatelyOne(float x);
 
+/// How far the player is toward a boss threshold, as every popup shows it: "points / needed", for example
+/// "35 / 60". Points past the threshold read as the threshold: the goal is met, not overshot.
+std::string PointsText(int points, int needed);
+
 /// Whether the player's boss collection holds the skin.
 bool InCollection(const std::string& skin);
 

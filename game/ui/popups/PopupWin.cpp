@@ -13,6 +13,7 @@
 #include "engine/ui/Selectable.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace loo {
 
@@ -50,6 +51,14 @@ eng::Routine PopupWin::IEnable() {
         group->SetActive(next.has_value());
     if (!next)
         co_return;
+    // the numbers follow the fill, so the bar never reads one total while showing another
+    const int needed = next->point;
+    eng::Ref<eng::Text> pointsRef = m_progressPoints;
+    auto showPoints = [pointsRef, base, span, needed](float fill) {
+        if (eng::Text* points = pointsRef.Get())
+            points->SetText(popup::PointsText(base + static_cast<int>(std::lround(fill * span)), needed));
+    };
+    showPoints(static_cast<float>(lastPoint - base) / span);
     if (popup::ApproximatelyOne(target))
         m_rescuSkin = next->skin;
     co_await eng::NextFrame{};
@@ -66,7 +75,11 @@ eng::Routine PopupWin::IEnable() {
     eng::Ref<PopupWin> self(this);
     // the tween facility's default ease: no other is asked for
     eng::Tweens::DOFloat(
-        barRef, [barRef] { return barRef->GetFillAmount(); }, [barRef](float v) { barRef->SetFillAmount(v); },
+        barRef, [barRef] { return barRef->GetFillAmount(); },
+        [barRef, showPoints](float v) {
+            barRef->SetFillAmount(v);
+            showPoints(v);
+        },
         target, kFillSeconds)
         .OnComplete([self] {
             if (PopupWin* popup = self.Get())

@@ -13,6 +13,7 @@
 #include "engine/skeleton/SkeletonGraphic.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/ScrollRect.hpp"
+#include "engine/ui/Text.hpp"
 
 #include <string>
 
@@ -27,6 +28,8 @@ public:
 
     eng::Ref<eng::GameObject> m_skinProgress;
     eng::Ref<eng::UiImage> m_progress;
+    /// The points on the bar, as the collection shows them ("12 / 30"); they count up with the fill.
+    eng::Ref<eng::Text> m_progressPoints;
     eng::Ref<eng::SkeletonGraphic> m_skin;
     eng::Ref<eng::ScrollRect> m_scroll;
     eng::Ref<eng::GameObject> m_bossItemTemplate;
@@ -47,6 +50,7 @@ public:
     static void Reflect(eng::TypeBuilder<PopupWin>& t) {
         t.Field("m_skinProgress", &PopupWin::m_skinProgress)
             .Field("m_progress", &PopupWin::m_progress)
+            .Field("m_progressPoints", &PopupWin::m_progressPoints)
             .Field("m_skin", &PopupWin::m_skin)
             .Field("m_scroll", &PopupWin::m_scroll)
             .Field("m_bossItemTemplate", &PopupWin::m_bossItemTemplate)

@@ -184,18 +184,80 @@ TEST(Bundle, EveryKindOfDamageIsDetectedByItsNamedCheck) {
     };
     // one chunk per slice, and chunks of several slices
     const BundleDecryptOptions splits[] = {Options(4, 64), Options(3, 400, 48)};
+    // the same checks in a buffer the caller gives, one buffer for every failed load in turn: each
+    // failure must hand it back whole, as it was given
+    const std::size_t given = good.size() + 16;
+    ByteBuffer into(given + 32);
+    ASSERT_TRUE(into.Resize(given));
+    const std::uint8_t* const memory = into.Data();
     for (const Case& c : cases) {
         TempFile file(c.bytes);
         for (const BundleDecryptOptions& split : splits) {
-            Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), split, nullptr, "game");
-            ASSERT_FALSE(r) << c.what;
-            const std::string text = r.ErrorText();
-            EXPECT_NE(text.find(std::string("the bundle's ") + c.check + " check failed"), std::string::npos)
-                << c.what << ": " << text;
-            EXPECT_NE(text.find(c.detail), std::string::npos) << c.what << ": " << text;
-            EXPECT_EQ(text.rfind("game: ", 0), 0u) << c.what << ": " << text;
+            for (const bool ownBuffer : {false, true}) {
+                Result<DecryptedBundle> r = ownBuffer
+                                                ? DecryptBundleFile(file.Path(), split, into, nullptr, "game")
+                                                : DecryptBundleFile(file.Path(), split, nullptr, "game");
+                ASSERT_FALSE(r) << c.what;
+                const std::string text = r.ErrorText();
+                EXPECT_NE(text.find(std::string("the bundle's ") + c.check + " check failed"),
+                          std::string::npos)
+                    << c.what << ": " << text;
+                EXPECT_NE(text.find(c.detail), std::string::npos) << c.what << ": " << text;
+                EXPECT_EQ(text.rfind("game: ", 0), 0u) << c.what << ": " << text;
+                EXPECT_EQ(into.Data(), memory) << c.what;
+                EXPECT_EQ(into.Size(), given) << c.what;
+            }
         }
     }
+    // and after all those failures the buffer still takes a good bundle
+    TempFile file(good);
+    Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), Options(3, 400, 48), into, nullptr, "game");
+    ASSERT_TRUE(r) << r.ErrorText();
+    EXPECT_EQ(r->m_plaintext.Data(), memory);
+    Bundle bundle(std::move(r->m_plaintext), std::move(r->m_index), "game");
+    EXPECT_EQ(bundle.Find("sounds/run.wav"), std::optional<std::string_view>(RandomText(5000, 7)));
+}
+
+// a caller that loads again and again hands in its own memory: the bundle is built in it, with no copy,
+// and gives it back for the next load
+TEST(Bundle, ALoadIntoAGivenBufferBuildsTheBundleInThatMemory) {
+    const ByteBuffer cipher = Encrypt(Sample().Write());
+    TempFile file(cipher.Span());
+    // larger than needed: the plaintext is exactly the file's size all the same
+    ByteBuffer into(cipher.Size() + 48);
+    const std::uint8_t* const memory = into.Data();
+    for (const BundleDecryptOptions& options : {Options(4, 64), Options(1, 0), Options(0, 0)}) {
+        Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), options, into);
+        ASSERT_TRUE(r) << r.ErrorText();
+        EXPECT_TRUE(into.Empty()) << "the result owns the memory now";
+        EXPECT_EQ(r->m_plaintext.Data(), memory);
+        EXPECT_EQ(r->m_plaintext.Size(), cipher.Size());
+        Bundle bundle(std::move(r->m_plaintext), std::move(r->m_index), "game");
+        const std::optional<std::string_view> run = bundle.Find("sounds/run.wav");
+        ASSERT_TRUE(run);
+        EXPECT_EQ(*run, RandomText(5000, 7));
+        EXPECT_GE(reinterpret_cast<const std::uint8_t*>(run->data()), memory);
+        EXPECT_LE(reinterpret_cast<const std::uint8_t*>(run->data() + run->size()), memory + cipher.Size());
+        into = std::move(bundle).TakePlaintext();
+        EXPECT_FALSE(bundle.Find("sounds/run.wav")) << "a bundle that gave its memory back serves nothing";
+        EXPECT_EQ(into.Data(), memory);
+        EXPECT_EQ(into.Capacity(), cipher.Size() + 48);
+    }
+}
+
+TEST(Bundle, AGivenBufferTooSmallIsRefusedWithBothSizesAndKept) {
+    const ByteBuffer cipher = Encrypt(Sample().Write());
+    TempFile file(cipher.Span());
+    ByteBuffer into(cipher.Size() - 16);
+    const std::uint8_t* const memory = into.Data();
+    Result<DecryptedBundle> r = DecryptBundleFile(file.Path(), Options(), into, nullptr, "game");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.ErrorText().find(std::to_string(cipher.Size() - 16) + " bytes"), std::string::npos)
+        << r.ErrorText();
+    EXPECT_NE(r.ErrorText().find("needs " + std::to_string(cipher.Size())), std::string::npos)
+        << r.ErrorText();
+    EXPECT_EQ(into.Data(), memory);
+    EXPECT_EQ(into.Size(), cipher.Size() - 16);
 }
 
 // the padding is checked as strictly as the rest: a plaintext whose padding is not zero is refused

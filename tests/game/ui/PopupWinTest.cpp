@@ -14,6 +14,8 @@ struct WinCase {
     int last, current;
     bool barShown;
     float barFrom, barTo;
+    const char* pointsFrom; // the numbers on the bar, as the collection writes them
+    const char* pointsTo;
     const char* preview;
     bool handOff;
     std::vector<BossLook> items; // robot, dino, ghost
@@ -35,11 +37,14 @@ TEST_P(WinPopupTest, FillsTheBarTowardTheNextBossAndListsEveryBoss) {
     EXPECT_EQ(win->m_skinProgress->IsActiveSelf(), c.barShown);
     if (c.barShown) {
         EXPECT_FLOAT_EQ(win->m_progress->GetFillAmount(), c.barFrom) << "the bar starts at the points before";
+        ASSERT_NE(win->m_progressPoints.Get(), nullptr);
+        EXPECT_EQ(win->m_progressPoints->GetText(), c.pointsFrom);
     }
     app->AdvanceGameTime(1.0f);
     if (c.barShown) {
         EXPECT_NEAR(win->m_progress->GetFillAmount(), c.barTo, 1e-5);
         EXPECT_TRUE(test::Wears(*win->m_skin, c.preview)) << c.preview;
+        EXPECT_EQ(win->m_progressPoints->GetText(), c.pointsTo) << "the numbers count up with the fill";
     }
     EXPECT_EQ(Count(PopupType::Rescue), c.handOff ? 1 : 0);
     std::vector<eng::GameObject*> items = Items(root, "panel/bosses");
@@ -58,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WinPopupTest,
                                                    true,
                                                    0.5f,
                                                    1.0f,
+                                                   "5 / 10",
+                                                   "10 / 10",
                                                    "robot",
                                                    true,
                                                    {kUnlocked, kLocked, kLocked}},
@@ -67,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WinPopupTest,
                                                    true,
                                                    0.1f,
                                                    0.5f,
+                                                   "12 / 30",
+                                                   "20 / 30",
                                                    "dino",
                                                    false,
                                                    {kUnlocked, kLocked, kLocked}},
@@ -76,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WinPopupTest,
                                                    true,
                                                    0.75f,
                                                    1.0f,
+                                                   "25 / 30",
+                                                   "30 / 30",
                                                    "dino",
                                                    true,
                                                    {kUnlocked, kUnlocked, kLocked}},
@@ -85,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WinPopupTest,
                                                    true,
                                                    0.0f,
                                                    1.0f / 3,
+                                                   "30 / 60",
+                                                   "40 / 60",
                                                    "ghost",
                                                    false,
                                                    {kUnlocked, kUnlocked, kLocked}},
@@ -94,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, WinPopupTest,
                                                    false,
                                                    0,
                                                    0,
+                                                   "",
+                                                   "",
                                                    "",
                                                    false,
                                                    {kUnlocked, kUnlocked, kUnlocked}}),
