@@ -182,8 +182,8 @@ public:
     /// The entry's bytes, valid while the bundle lives; nullopt when there is none of that name.
     std::optional<std::string_view> Find(std::string_view name) const;
     const std::string& Label() const { return m_label; }
-    /// Bytes held (the plaintext, padding included).
-    std::size_t MemorySize() const { return m_plaintext.Size(); }
+    /// Bytes held: the plaintext with its padding, and any room left over in a buffer the caller gave.
+    std::size_t MemorySize() const { return m_plaintext.Capacity(); }
     /// Gives the plaintext's memory back (no copy) and leaves the bundle without entries, for a caller
     /// that loads the next bundle into the same memory. Every view taken from the bundle ends here.
     ByteBuffer TakePlaintext() &&;
