@@ -275,10 +275,19 @@ Result<DecryptedBundle> LoadFile(const std::filesystem::path& file, const Bundle
             return Fail(label + ": the buffer given for the bundle holds " +
                         std::to_string(into->Capacity()) + " bytes; the bundle needs " +
                         std::to_string(total));
+        // still the caller's after a failure (a thrown one too), as it was given; after a success the
+        // result's
+        struct GiveBack {
+            ByteBuffer& m_buffer;
+            std::size_t m_size;
+            bool m_taken = false;
+            ~GiveBack() {
+                if (!m_taken)
+                    (void)m_buffer.Resize(m_size);
+            }
+        } giveBack{*into, given};
         Result<DecryptedBundle> out = Run(*into, source, chunk, options, cancel, std::move(label));
-        // still the caller's after a failure, as it was given; after a success it is the result's
-        if (!out)
-            (void)into->Resize(given);
+        giveBack.m_taken = static_cast<bool>(out);
         return out;
     }
     ByteBuffer buffer;
