@@ -15,6 +15,9 @@
 //                       conversion, SDL_RenderGeometry and SDL's rasterisation at the flush
 //   sdl_geometry_raw    the same with the SDL vertices made beforehand: SDL's own share
 //   sdl_clear_only      BeginFrame and EndFrame with nothing drawn: the fixed cost of the surface
+//   text_rebuild        a HUD counter whose text changes every frame (64 px, bold), so its texture is
+//                       laid out and drawn again each time: the cost of rasterising text; _outlined with
+//                       a 3 px outline; into the null backend, so the texture upload is not in it
 //
 // And what two changes to the drawing would save, on the same scene:
 //   whatif_opaque_unblended   the replay with every run of fully opaque triangles drawn with blending off
@@ -545,6 +548,41 @@ void SdlClearOnly(benchmark::State& state) {
     });
 }
 BENCHMARK(SdlClearOnly)->Name("sdl_clear_only")->Unit(benchmark::kMillisecond);
+
+/// A counter label rebuilt every frame, the way a score that counts up is: measuring, laying out and
+/// drawing one line into its textures, in a world holding nothing else.
+void TextRebuild(benchmark::State& state, int outline) {
+    HeadlessApp app{1.0f / 60.0f, kViewport.m_width, kViewport.m_height};
+    World& world = app.GetWorld();
+    Result<std::shared_ptr<const Font>> font = HudFont();
+    if (!font) {
+        state.SkipWithError(font.ErrorText().c_str());
+        return;
+    }
+    GameObject* canvasObject = world.CreateGameObject("HUD");
+    canvasObject->AddComponent<Canvas>();
+    RectTransform* rect =
+        UiRect(world, "counter", canvasObject->GetTransform(), {0.5f, 0.5f}, {}, {600, 120});
+    Text* label = Label(world, *rect, font.Value(), "0", 64);
+    label->SetOutlineWidth(static_cast<float>(outline));
+    NullRenderer renderer(kViewport);
+    RenderSystem& system = world.GetSystem<RenderSystem>();
+    system.SetRenderer(&renderer);
+    app.Frame();
+    if (label->TextureCount() != (outline > 0 ? 2u : 1u)) {
+        state.SkipWithError("the label drew no texture: not measured");
+        system.SetRenderer(nullptr);
+        return;
+    }
+    int n = 0;
+    TimeFrames(state, [&] {
+        label->SetText("Score " + std::to_string(10000 + n++ % 90000));
+        app.Frame();
+    });
+    system.SetRenderer(nullptr);
+}
+BENCHMARK_CAPTURE(TextRebuild, text_rebuild, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TextRebuild, text_rebuild_outlined, 3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

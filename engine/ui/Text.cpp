@@ -5,8 +5,6 @@
 #include "engine/render/RenderSystem.hpp"
 #include "engine/ui/Utf8.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -83,49 +81,6 @@ void WrapParagraph(const Font& font, int px, std::string_view paragraph, int max
     out.push_back({line, 0});
 }
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-/// Renders one line white and lays its coverage over `alpha` (w x h, rows from the top) at (x, y).
-bool BlendLine(TTF_Font* font, const std::string& text, std::vector<std::uint8_t>& alpha, int w, int h, int x,
-               int y) {
-    const SDL_Color white{255, 255, 255, 255};
-    SurfacePtr rendered(TTF_RenderUTF8_Blended(font, text.c_str(), white));
-    if (!rendered) {
-        Log::Error("ui: cannot render text \"", text, "\": ", TTF_GetError());
-        return false;
-    }
-    SurfacePtr rgba(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!rgba) {
-        Log::Error("ui: cannot convert rendered text: ", SDL_GetError());
-        return false;
-    }
-    if (SDL_MUSTLOCK(rgba.get()))
-        SDL_LockSurface(rgba.get());
-    const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
-    for (int row = 0; row < rgba->h; ++row) {
-        const int ty = y + row;
-        if (ty < 0 || ty >= h)
-            continue;
-        const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
-        for (int col = 0; col < rgba->w; ++col) {
-            const int tx = x + col;
-            if (tx < 0 || tx >= w)
-                continue;
-            const unsigned a = src[col * 4 + 3];
-            std::uint8_t& dst = alpha[static_cast<std::size_t>(ty) * static_cast<std::size_t>(w) +
-                                      static_cast<std::size_t>(tx)];
-            // "over": neighbouring lines may overlap a little (descenders, outlines)
-            dst = static_cast<std::uint8_t>(a + (dst * (255u - a) + 127u) / 255u);
-        }
-    }
-    if (SDL_MUSTLOCK(rgba.get()))
-        SDL_UnlockSurface(rgba.get());
-    return true;
-}
-
 std::vector<std::uint8_t> WhiteWithAlpha(const std::vector<std::uint8_t>& alpha) {
     std::vector<std::uint8_t> rgba(alpha.size() * 4, 255);
     for (std::size_t i = 0; i < alpha.size(); ++i)
@@ -165,7 +120,7 @@ const TextLayout& Text::Layout(float canvasScale, float wrapWidth) const {
     if (!font)
         return m_layout;
     const int px = m_layoutKey.m_pixelSize;
-    if (!font->Get(px))
+    if (!font->HasSize(px))
         return m_layout;
     m_layout.m_pixelSize = px;
     m_layout.m_outlinePixels = m_layoutKey.m_outline;
@@ -265,28 +220,29 @@ Text::TextureSet* Text::TexturesFor(Renderer& renderer, const TextLayout& layout
     const int h = layout.m_blockHeight + 2 * o;
     if (w <= 0 || h <= 0)
         return nullptr;
-    TTF_Font* fill = m_font->Get(layout.m_pixelSize);
-    TTF_Font* outline = o > 0 ? m_font->Get(layout.m_pixelSize, o) : nullptr;
-    if (!fill || (o > 0 && !outline))
+    if (!m_font->HasSize(layout.m_pixelSize))
         return nullptr;
     std::vector<std::uint8_t> fillAlpha(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     std::vector<std::uint8_t> outlineAlpha(o > 0 ? fillAlpha.size() : 0, 0);
+    const AlphaImage fillImage{fillAlpha, w, h};
+    const AlphaImage outlineImage{outlineAlpha, w, h};
     for (std::size_t i = 0; i < layout.m_lines.size(); ++i) {
         const TextLayout::Line& line = layout.m_lines[i];
         if (line.m_text.empty())
             continue;
         const int x = o + AlignedStart(m_alignment, line.m_width, layout.m_blockWidth);
         const int y = o + static_cast<int>(i) * layout.m_lineSkip;
-        if (!BlendLine(fill, line.m_text, fillAlpha, w, h, x, y))
+        if (!m_font->DrawLine(layout.m_pixelSize, 0, line.m_text, fillImage, x, y))
             return nullptr;
-        if (outline && !BlendLine(outline, line.m_text, outlineAlpha, w, h, x - o, y - o))
+        // the stroke's box is the line's grown by the outline on every side
+        if (o > 0 && !m_font->DrawLine(layout.m_pixelSize, o, line.m_text, outlineImage, x - o, y - o))
             return nullptr;
     }
     set.m_size = {w, h};
     set.m_fill = renderer.CreateTexture(w, h, WhiteWithAlpha(fillAlpha));
-    if (outline)
+    if (o > 0)
         set.m_outline = renderer.CreateTexture(w, h, WhiteWithAlpha(outlineAlpha));
-    if (!set.m_fill || (outline && !set.m_outline)) {
+    if (!set.m_fill || (o > 0 && !set.m_outline)) {
         Release(renderer, set);
         return nullptr;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// Text labels drawn with SDL_ttf.
+// Text labels, drawn with the glyphs of a Font.
 //
 // The font size is in canvas units; glyphs are rasterised at font size times the canvas scale, so they are
 // sharp at the object's own scale of 1 and a scale tween stretches the finished texture instead of

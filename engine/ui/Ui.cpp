@@ -20,7 +20,7 @@ void RegisterUiTypes() {
 void RegisterUiAssets() {
     AssetTypes::Register<Font>(
         "font", [](const AssetRequest& request) -> Result<std::shared_ptr<const Font>> {
-            // SDL_ttf reads glyphs from the bytes for as long as the font is open: a bundle's own bytes
+            // FreeType reads glyphs from the bytes for as long as the font is open: a bundle's own bytes
             // serve as well as a copy
             std::optional<SharedBytes> bytes = request.m_files.ReadShared(request.m_name);
             if (!bytes)

@@ -26,6 +26,25 @@ inline std::size_t Next(std::string_view text, std::size_t i) {
     return i + length;
 }
 
+/// The code point of the character that starts at `i` (i < text.size()); a malformed byte reads as
+/// U+FFFD, the replacement character, as do encoded surrogates and overlong forms.
+inline char32_t Decode(std::string_view text, std::size_t i) {
+    const std::size_t length = Next(text, i) - i;
+    const auto byte = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    const char32_t lead = byte(0);
+    if (length == 1)
+        return lead < 0x80 ? lead : U'\uFFFD';
+    char32_t cp = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return U'\uFFFD';
+    return cp;
+}
+
 inline std::size_t Count(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); i = Next(text, i))
