@@ -30,6 +30,8 @@ const char* kUsage = R"(usage: looline [OPTIONS]
   --renderer auto|gpu|software
                     what draws the window (default auto: the GPU when the machine has one, else our
                     own software raster, far lighter than GL drawing in software)
+  --fill-threads N  threads that share the software window's drawing (default 0: a few, from
+                    the machine's cores)
   --frame-stats     at the end, log the frames a second and how long a frame's work took
   --app-id ID       the application identifier to start as (testers: a bundle made for another
                     identifier must not load)

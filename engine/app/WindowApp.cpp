@@ -64,6 +64,13 @@ Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& o
             else
                 return Fail("--renderer expects auto, gpu or software");
             ++i;
+        } else if (a == "--fill-threads") {
+            const std::string* v = value(1);
+            int threads = -1;
+            if (!v || !ParseNumber(*v, threads) || threads < 0 || threads > 64)
+                return Fail("--fill-threads expects a number of threads from 0 (a few, by the cores) to 64");
+            options.m_fillThreads = threads;
+            ++i;
         } else if (a == "--frame-stats") {
             options.m_frameStats = true;
         } else if (a == "--screenshot-after") {
@@ -187,7 +194,8 @@ Status WindowApp::OpenGpu() {
 }
 
 Status WindowApp::OpenSoftware() {
-    Result<std::unique_ptr<SoftwareWindow>> made = SoftwareWindow::Create(m_options.m_window);
+    Result<std::unique_ptr<SoftwareWindow>> made =
+        SoftwareWindow::Create(m_options.m_window, m_options.m_fillThreads);
     if (!made)
         return made.AsFailure();
     std::unique_ptr<SoftwareWindow> window = made.TakeValue();

@@ -99,6 +99,8 @@ struct WindowAppOptions {
     std::vector<Screenshot> m_screenshots;
     /// Which renderer draws the window (auto: the GPU when the machine has one, else software).
     RendererOption m_renderer = RendererOption::Auto;
+    /// Threads that share the software window's big fills (0: a few, from the machine's cores).
+    int m_fillThreads = 0;
     /// At the end, a line in the log with the frames a second and the frame times.
     bool m_frameStats = false;
     /// Called after every frame has been drawn and before it is shown.
@@ -113,6 +115,7 @@ struct WindowAppOptions {
 ///   --max-frames N          quit after N frames
 ///   --screenshot-after N P  save frame N as the PNG file P (may repeat)
 ///   --renderer auto|gpu|software   what draws the window (auto: the GPU when there is one)
+///   --fill-threads N        threads sharing the software window's fills (0: a few, by the cores)
 ///   --frame-stats           log the frames a second and the frame times at the end
 /// Fails with a message naming the argument when one of these is malformed.
 Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,

@@ -20,11 +20,10 @@ struct ArgsCase {
 TEST(WindowAppArgs, TakesItsOwnOptionsAndLeavesTheRest) {
     WindowAppOptions options;
     std::vector<std::string> rest;
-    const std::vector<std::string> args = {
-        "--data-dir",   "d",        "--window",           "300x500", "--fullscreen",
-        "--frame-cap",  "30",       "--screenshot-after", "5",       "a.png",
-        "--max-frames", "9",        "--screenshot-after", "7",       "b.png",
-        "--renderer",   "software", "--frame-stats"};
+    std::vector<std::string> args = {"--data-dir",   "d",  "--window",           "300x500", "--fullscreen",
+                                     "--frame-cap",  "30", "--screenshot-after", "5",       "a.png",
+                                     "--max-frames", "9",  "--screenshot-after", "7",       "b.png"};
+    args.insert(args.end(), {"--renderer", "software", "--frame-stats", "--fill-threads", "3"});
     const Status parsed = ParseWindowAppArgs(args, options, rest);
     ASSERT_TRUE(parsed) << parsed.ErrorText();
     EXPECT_EQ(rest, (std::vector<std::string>{"--data-dir", "d"}));
@@ -38,6 +37,7 @@ TEST(WindowAppArgs, TakesItsOwnOptionsAndLeavesTheRest) {
     EXPECT_EQ(options.m_screenshots[1].m_path, "b.png");
     EXPECT_EQ(options.m_renderer, RendererOption::Software);
     EXPECT_TRUE(options.m_frameStats);
+    EXPECT_EQ(options.m_fillThreads, 3);
 }
 
 TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
@@ -56,6 +56,8 @@ TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
         {"--renderer"},
         {"--renderer", "vulkan"},
         {"--renderer", "Software"},
+        {"--fill-threads", "-1"},
+        {"--fill-threads", "65"},
     };
     for (const auto& args : bad) {
         WindowAppOptions options;
