@@ -6,6 +6,8 @@
 #include "game/data/MainModel.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 
+#include "engine/sdl/SdlLibrary.hpp"
+
 #include "platform/analytics/Analytics.hpp"
 
 #include <algorithm>
@@ -173,6 +175,12 @@ int main(int argc, char** argv) {
     if (command == "play")
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
+        // every shot draws onto a software surface: without a working SDL this command can do nothing,
+        // which is the machine's setup at fault rather than a picture that failed
+        if (const eng::Result<eng::SdlApi>& sdl = eng::LoadSdl(); !sdl) {
+            std::fprintf(stderr, "looline-tool shot: cannot draw: %s\n", sdl.ErrorText().c_str());
+            return 2;
+        }
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
         if (std::find(rest.begin(), rest.end(), "--popup") != rest.end())
             return loo::tools::RunPopupShot(context, rest);
