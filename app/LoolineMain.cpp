@@ -27,6 +27,10 @@ const char* kUsage = R"(usage: looline [OPTIONS]
                     ~/.local/share/looline); settings.json there holds the testers' settings
   --window WxH      window size in points (default 540x960); the game keeps 9:16 inside it
   --fullscreen      fill the screen
+  --renderer auto|gpu|software
+                    what draws the window (default auto: the GPU when the machine has one, else our
+                    own software raster, far lighter than GL drawing in software)
+  --frame-stats     at the end, log the frames a second and how long a frame's work took
   --app-id ID       the application identifier to start as (testers: a bundle made for another
                     identifier must not load)
   --bundle FILE     the encrypted game data (default: the file "game" beside this program)

@@ -1,7 +1,11 @@
 #include "engine/app/WindowApp.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace eng {
@@ -49,6 +53,19 @@ Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& o
                 return Fail("--max-frames expects a positive number of frames");
             options.m_maxFrames = n;
             ++i;
+        } else if (a == "--renderer") {
+            const std::string* v = value(1);
+            if (v && *v == "auto")
+                options.m_renderer = RendererOption::Auto;
+            else if (v && *v == "gpu")
+                options.m_renderer = RendererOption::Gpu;
+            else if (v && *v == "software")
+                options.m_renderer = RendererOption::Software;
+            else
+                return Fail("--renderer expects auto, gpu or software");
+            ++i;
+        } else if (a == "--frame-stats") {
+            options.m_frameStats = true;
         } else if (a == "--screenshot-after") {
             const std::string* frame = value(1);
             const std::string* path = value(2);
@@ -76,6 +93,110 @@ WindowApp::~WindowApp() {
     MainThreadQueue::Clear();
 }
 
+// ---- choosing the renderer -------------------------------------------------------------------------------
+
+GpuDevices ProbeGpuDevices(const std::filesystem::path& dev) {
+    GpuDevices found;
+#if !defined(__linux__)
+    found.m_unknownPlatform = true;
+    (void)dev;
+#else
+    std::error_code ec;
+    // a render node is what a GPU driver shows for drawing without a display's master rights; a display
+    // controller alone (card*, e.g. a virtual machine's framebuffer) draws nothing itself
+    std::vector<std::string> nodes;
+    for (std::filesystem::directory_iterator it(dev / "dri", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("renderD", 0) == 0)
+            nodes.push_back(it->path().string());
+    std::sort(nodes.begin(), nodes.end());
+    if (!nodes.empty())
+        found.m_renderNode = nodes.front();
+    if (std::filesystem::exists(dev / "nvidiactl", ec))
+        found.m_nvidiaControl = (dev / "nvidiactl").string();
+#endif
+    return found;
+}
+
+RendererChoice ChooseWindowRenderer(RendererOption option, const GpuDevices& devices) {
+    switch (option) {
+    case RendererOption::Gpu:
+        return {WindowRendererKind::Gpu, "drawing on the GPU, as asked (--renderer gpu)"};
+    case RendererOption::Software:
+        return {WindowRendererKind::Software, "drawing in software, as asked (--renderer software)"};
+    case RendererOption::Auto:
+        break;
+    }
+    if (devices.m_unknownPlatform)
+        return {WindowRendererKind::Gpu, "drawing on the GPU (this platform shows no GPU devices to check)"};
+    if (!devices.m_renderNode.empty())
+        return {WindowRendererKind::Gpu, "drawing on the GPU (" + devices.m_renderNode + ")"};
+    if (!devices.m_nvidiaControl.empty())
+        return {WindowRendererKind::Gpu, "drawing on the GPU (" + devices.m_nvidiaControl + ")"};
+    return {WindowRendererKind::Software,
+            "drawing in software: no GPU device (no /dev/dri/renderD*, no /dev/nvidiactl), where GL would "
+            "draw in software too, far heavier"};
+}
+
+// ---- frame times -----------------------------------------------------------------------------------------
+
+void FrameTimes::Add(double seconds) {
+    const double ms = std::max(0.0, seconds * 1000.0);
+    const auto bucket = static_cast<std::size_t>(std::min(ms * 10.0, double(kBuckets - 1)));
+    ++m_buckets[bucket];
+    ++m_count;
+    m_worstMs = std::max(m_worstMs, ms);
+}
+
+double FrameTimes::PercentileMs(double fraction) const {
+    if (m_count == 0)
+        return 0;
+    const auto wanted =
+        static_cast<std::int64_t>(std::ceil(std::clamp(fraction, 0.0, 1.0) * double(m_count)));
+    std::int64_t seen = 0;
+    for (int i = 0; i < kBuckets; ++i) {
+        seen += m_buckets[static_cast<std::size_t>(i)];
+        if (seen >= std::max<std::int64_t>(wanted, 1))
+            return (i + 1) / 10.0;
+    }
+    return kBuckets / 10.0;
+}
+
+// ---- application -----------------------------------------------------------------------------------------
+
+template <class W> class WindowApp::SurfaceOf final : public WindowApp::Surface {
+public:
+    explicit SurfaceOf(W& window) : m_window(window) {}
+    void RefreshViewport() override { m_window.RefreshViewport(); }
+    Vector2 WindowToViewport(Vector2 p) const override { return m_window.WindowToViewport(p); }
+    Vector2 NormalizedToViewport(Vector2 p) const override { return m_window.NormalizedToViewport(p); }
+    int DisplayRefreshRate() const override { return m_window.DisplayRefreshRate(); }
+
+private:
+    W& m_window;
+};
+
+Status WindowApp::OpenGpu() {
+    Result<std::unique_ptr<SdlWindowRenderer>> made = SdlWindowRenderer::Create(m_options.m_window);
+    if (!made)
+        return made.AsFailure();
+    std::unique_ptr<SdlWindowRenderer> window = made.TakeValue();
+    m_surface = std::make_unique<SurfaceOf<SdlWindowRenderer>>(*window);
+    m_renderer = std::move(window);
+    m_kind = WindowRendererKind::Gpu;
+    return Success();
+}
+
+Status WindowApp::OpenSoftware() {
+    Result<std::unique_ptr<SoftwareWindow>> made = SoftwareWindow::Create(m_options.m_window);
+    if (!made)
+        return made.AsFailure();
+    std::unique_ptr<SoftwareWindow> window = made.TakeValue();
+    m_surface = std::make_unique<SurfaceOf<SoftwareWindow>>(*window);
+    m_renderer = std::move(window);
+    m_kind = WindowRendererKind::Software;
+    return Success();
+}
+
 Status WindowApp::Open() {
     ENGINE_ASSERT(!m_renderer, "the window is open already");
     if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
@@ -83,11 +204,26 @@ Status WindowApp::Open() {
     // a tap must not also arrive as a mouse click; the pointer takes touches directly
     Sdl().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     Sdl().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    Result<std::unique_ptr<SdlWindowRenderer>> renderer = SdlWindowRenderer::Create(m_options.m_window);
-    if (!renderer)
-        return renderer.AsFailure();
-    m_renderer = renderer.TakeValue();
-    if (int hz = m_renderer->DisplayRefreshRate(); hz > 0)
+    const RendererChoice choice = ChooseWindowRenderer(m_options.m_renderer, ProbeGpuDevices());
+    Log::Info("window: ", choice.m_reason);
+    const bool gpuFirst = choice.m_kind == WindowRendererKind::Gpu;
+    Status opened = gpuFirst ? OpenGpu() : OpenSoftware();
+    if (!opened && (gpuFirst || m_options.m_renderer == RendererOption::Auto)) {
+        // a black window or a crash is no answer: the other way may still draw
+        Log::Warning("window: ", gpuFirst ? "the GPU renderer" : "the software window", " cannot be made (",
+                     opened.ErrorText(), "); ", gpuFirst ? "drawing in software instead" : "trying the GPU");
+        const Status second = gpuFirst ? OpenSoftware() : OpenGpu();
+        if (!second) {
+            std::vector<std::string> errors = opened.TakeErrors();
+            for (const std::string& e : second.Errors())
+                errors.push_back(e);
+            return Fail(std::move(errors));
+        }
+        opened = second;
+    }
+    if (!opened)
+        return opened;
+    if (int hz = m_surface->DisplayRefreshRate(); hz > 0)
         Screen::SetRefreshRate(hz);
     UpdateScreen();
     m_world.GetSystem<RenderSystem>().SetRenderer(m_renderer.get());
@@ -113,7 +249,7 @@ void WindowApp::UpdateSleep() {
 }
 
 void WindowApp::UpdateScreen() {
-    m_renderer->RefreshViewport();
+    m_surface->RefreshViewport();
     const PixelSize size = m_renderer->GetViewportSize();
     Screen::SetSize(size.m_width, size.m_height);
 }
@@ -151,7 +287,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             UpdateScreen();
-            if (int hz = m_renderer->DisplayRefreshRate(); hz > 0)
+            if (int hz = m_surface->DisplayRefreshRate(); hz > 0)
                 Screen::SetRefreshRate(hz);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -177,7 +313,7 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_finger ||
             m_mouseHeld)
             break;
-        if (Vector2 p = m_renderer->WindowToViewport({float(e.button.x), float(e.button.y)}); InGameArea(p)) {
+        if (Vector2 p = m_surface->WindowToViewport({float(e.button.x), float(e.button.y)}); InGameArea(p)) {
             m_mouseHeld = true;
             m_lastPointer = p;
             Input::FeedPointerDown(p);
@@ -186,20 +322,20 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || m_finger)
             break;
-        m_lastPointer = m_renderer->WindowToViewport({float(e.motion.x), float(e.motion.y)});
+        m_lastPointer = m_surface->WindowToViewport({float(e.motion.x), float(e.motion.y)});
         Input::FeedPointerMove(m_lastPointer);
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_mouseHeld)
             break;
         m_mouseHeld = false;
-        m_lastPointer = m_renderer->WindowToViewport({float(e.button.x), float(e.button.y)});
+        m_lastPointer = m_surface->WindowToViewport({float(e.button.x), float(e.button.y)});
         Input::FeedPointerUp(m_lastPointer);
         break;
     case SDL_FINGERDOWN:
         if (m_finger || m_mouseHeld)
             break;
-        if (Vector2 p = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y}); InGameArea(p)) {
+        if (Vector2 p = m_surface->NormalizedToViewport({e.tfinger.x, e.tfinger.y}); InGameArea(p)) {
             m_finger = e.tfinger.fingerId;
             m_lastPointer = p;
             Input::FeedPointerDown(p);
@@ -207,14 +343,14 @@ void WindowApp::HandleEvent(const SDL_Event& e) {
         break;
     case SDL_FINGERMOTION:
         if (m_finger && *m_finger == e.tfinger.fingerId) {
-            m_lastPointer = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
+            m_lastPointer = m_surface->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
             Input::FeedPointerMove(m_lastPointer);
         }
         break;
     case SDL_FINGERUP:
         if (m_finger && *m_finger == e.tfinger.fingerId) {
             m_finger.reset();
-            m_lastPointer = m_renderer->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
+            m_lastPointer = m_surface->NormalizedToViewport({e.tfinger.x, e.tfinger.y});
             Input::FeedPointerUp(m_lastPointer);
         }
         break;
@@ -245,6 +381,17 @@ Status WindowApp::SaveScreenshot(const std::string& path) {
     return SavePng(m_renderer->ReadPixels(), path);
 }
 
+void WindowApp::LogFrameStats(double seconds) const {
+    const double fps = seconds > 0 ? double(m_frameTimes.Count()) / seconds : 0;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%lld frames in %.2f s (%.1f a second, cap %d); work a frame: median %.1f ms, 95%% within "
+                  "%.1f ms, worst %.1f ms",
+                  static_cast<long long>(m_frameTimes.Count()), seconds, fps, FrameCap(),
+                  m_frameTimes.PercentileMs(0.5), m_frameTimes.PercentileMs(0.95), m_frameTimes.WorstMs());
+    Log::Info("window: ", m_kind == WindowRendererKind::Gpu ? "gpu" : "software", " renderer: ", line);
+}
+
 int WindowApp::Run() {
     ENGINE_ASSERT(m_renderer, "WindowApp::Run before a successful Open");
     using Clock = std::chrono::steady_clock;
@@ -252,6 +399,7 @@ int WindowApp::Run() {
     Sdl().EnableScreenSaver();
     m_screenSaverOff = false;
     Clock::time_point last = Clock::now();
+    const Clock::time_point runStart = last;
     while (true) {
         const Clock::time_point frameStart = Clock::now();
         PumpEvents();
@@ -281,12 +429,15 @@ int WindowApp::Run() {
             }
         }
         m_renderer->Present();
+        m_frameTimes.Add(std::chrono::duration<double>(Clock::now() - frameStart).count());
         if (m_options.m_maxFrames > 0 && m_frames >= m_options.m_maxFrames)
             break;
         if (const int cap = FrameCap(); cap > 0)
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                            std::chrono::duration<double>(1.0 / cap)));
     }
+    if (m_options.m_frameStats)
+        LogFrameStats(std::chrono::duration<double>(Clock::now() - runStart).count());
     m_world.SendApplicationQuit();
     Sdl().EnableScreenSaver();
     return m_failed ? 1 : 0;

@@ -12,15 +12,23 @@
 // back sends SendApplicationPause(false); while minimised no frames run. Closing the window (or RequestQuit,
 // or the last of max frames) sends SendApplicationQuit and ends the loop. Screen's size is the game area's
 // size in drawable pixels and follows window resizes; Screen::RefreshRate is the display's rate.
+//
+// Drawing: on the GPU through SDL's renderer (SdlWindowRenderer), or on the CPU into the window's own surface
+// (SoftwareWindow). By default the GPU is used when the machine has one; without one, SDL's "accelerated" GL
+// is a software renderer too, and a much heavier one for a 2D game (a shader compiler and its JIT), so the
+// window is drawn by our own raster instead. The picture and the input mapping are the same either way.
 
 #include "engine/core/Application.hpp"
 #include "engine/core/Core.hpp"
 #include "engine/render/RenderSystem.hpp"
 #include "engine/render/SdlRenderer.hpp"
+#include "engine/render/SoftwareWindow.hpp"
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +39,49 @@
 namespace eng {
 
 class WindowApp;
+
+/// Which renderer draws the window: `--renderer auto|gpu|software`.
+enum class RendererOption { Auto, Gpu, Software };
+/// What a window is drawn with.
+enum class WindowRendererKind { Gpu, Software };
+
+/// The GPU devices a machine shows: what tells a real GPU from GL drawing in software.
+struct GpuDevices {
+    /// The first DRM render node found (e.g. "/dev/dri/renderD128"), or empty.
+    std::string m_renderNode;
+    /// NVIDIA's proprietary driver shows no render node, only its control device.
+    std::string m_nvidiaControl;
+    /// Not a Linux machine: there is nothing under /dev to ask, and SDL's renderer is taken as accelerated.
+    bool m_unknownPlatform = false;
+};
+/// Looks for GPU devices under `dev` (a DRM render node dri/renderD*, or nvidiactl).
+GpuDevices ProbeGpuDevices(const std::filesystem::path& dev = "/dev");
+
+/// The renderer a window gets and why, in a line for the log.
+struct RendererChoice {
+    WindowRendererKind m_kind = WindowRendererKind::Gpu;
+    std::string m_reason;
+};
+RendererChoice ChooseWindowRenderer(RendererOption option, const GpuDevices& devices);
+
+/// Frame times of a run, summed up at its end: a histogram, so an endless run keeps a fixed size.
+class FrameTimes {
+public:
+    /// `seconds` is the frame's work: stepping the world, drawing and showing it, without the frame cap's
+    /// sleep.
+    void Add(double seconds);
+    std::int64_t Count() const { return m_count; }
+    /// The smallest frame time that `fraction` of the frames stay within, in milliseconds (the histogram's
+    /// upper bucket edge, 0.1 ms steps; frames over a second count as a second).
+    double PercentileMs(double fraction) const;
+    double WorstMs() const { return m_worstMs; }
+
+private:
+    static constexpr int kBuckets = 10'000; // 0.1 ms each, up to a second
+    std::array<std::int64_t, kBuckets> m_buckets{};
+    std::int64_t m_count = 0;
+    double m_worstMs = 0;
+};
 
 struct WindowAppOptions {
     /// Title, window size in points (portrait 540x960 by default), fullscreen, the game's aspect.
@@ -46,6 +97,10 @@ struct WindowAppOptions {
         std::string m_path;
     };
     std::vector<Screenshot> m_screenshots;
+    /// Which renderer draws the window (auto: the GPU when the machine has one, else software).
+    RendererOption m_renderer = RendererOption::Auto;
+    /// At the end, a line in the log with the frames a second and the frame times.
+    bool m_frameStats = false;
     /// Called after every frame has been drawn and before it is shown.
     std::function<void(WindowApp&)> m_onFrame;
 };
@@ -57,6 +112,8 @@ struct WindowAppOptions {
 ///   --frame-cap N           frames per second at most (0: the display's rate)
 ///   --max-frames N          quit after N frames
 ///   --screenshot-after N P  save frame N as the PNG file P (may repeat)
+///   --renderer auto|gpu|software   what draws the window (auto: the GPU when there is one)
+///   --frame-stats           log the frames a second and the frame times at the end
 /// Fails with a message naming the argument when one of these is malformed.
 Status ParseWindowAppArgs(std::span<const std::string> args, WindowAppOptions& options,
                           std::vector<std::string>& rest);
@@ -68,8 +125,11 @@ public:
     WindowApp(const WindowApp&) = delete;
     WindowApp& operator=(const WindowApp&) = delete;
 
-    /// Opens the window and attaches its renderer to the World. Fails with the reason when there is no
-    /// display or SDL refuses; the World stays usable headless then.
+    /// Opens the window with the renderer ChooseWindowRenderer picks (one log line says which and why) and
+    /// attaches it to the World. When the GPU renderer cannot be made, the window is drawn in software
+    /// instead (with a log line); when a window chosen to be drawn in software cannot be made, the GPU
+    /// renderer is tried. Fails with the reasons when there is no display or SDL refuses every way; the World
+    /// stays usable headless then.
     Status Open();
     /// Runs frames until the window closes, RequestQuit, or the frame limit. Returns 0, or 1 when a requested
     /// screenshot could not be written. Open must have succeeded.
@@ -79,7 +139,9 @@ public:
 
     World& GetWorld() { return m_world; }
     /// The window's renderer; null before Open.
-    SdlWindowRenderer* GetRenderer() const { return m_renderer.get(); }
+    Renderer* GetRenderer() const { return m_renderer.get(); }
+    /// What draws the window; meaningful after a successful Open.
+    WindowRendererKind GetRendererKind() const { return m_kind; }
     const WindowAppOptions& GetOptions() const { return m_options; }
     /// Frames run so far.
     std::int64_t FrameCount() const { return m_frames; }
@@ -96,10 +158,27 @@ private:
     void ReleasePointer();
     int FrameCap() const;
     void UpdateSleep();
+    Status OpenGpu();
+    Status OpenSoftware();
+    void LogFrameStats(double seconds) const;
+
+    /// What the loop asks of a window, whichever renderer draws it.
+    class Surface {
+    public:
+        virtual ~Surface() = default;
+        virtual void RefreshViewport() = 0;
+        virtual Vector2 WindowToViewport(Vector2 windowPoint) const = 0;
+        virtual Vector2 NormalizedToViewport(Vector2 normalized) const = 0;
+        virtual int DisplayRefreshRate() const = 0;
+    };
+    template <class W> class SurfaceOf;
 
     WindowAppOptions m_options;
     // the renderer outlives the World, whose components may still free textures while it is destroyed
-    std::unique_ptr<SdlWindowRenderer> m_renderer;
+    std::unique_ptr<Renderer> m_renderer;
+    std::unique_ptr<Surface> m_surface;
+    WindowRendererKind m_kind = WindowRendererKind::Gpu;
+    FrameTimes m_frameTimes;
     World m_world;
     std::int64_t m_frames = 0;
     bool m_quitRequested = false;

@@ -133,18 +133,8 @@ void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad,
 }
 
 SDL_Rect SdlRendererBase::ToSdlClip(const Rect& rect) const {
-    // round the edges, not the size, so that nested clips that share an edge stay flush
-    const long left = std::lround(rect.x), right = std::lround(rect.x + rect.width);
-    const long top = m_viewport.m_height - std::lround(rect.y + rect.height);
-    const long bottom = m_viewport.m_height - std::lround(rect.y);
-    SDL_Rect r{static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(0L, right - left)),
-               static_cast<int>(std::max(0L, bottom - top))};
-    if (r.w == 0 || r.h == 0) {
-        // a clip thinner than half a pixel shows nothing; SDL would read a zero size as "no clip" on some
-        // backends, so clip to a pixel outside the viewport instead
-        r = {-2, -2, 1, 1};
-    }
-    return r;
+    const RasterRect r = ClipToRows(rect, m_viewport.m_height);
+    return {r.m_x0, r.m_y0, r.m_x1 - r.m_x0, r.m_y1 - r.m_y0};
 }
 
 void SdlRendererBase::DoSetClip(const std::optional<Rect>& rect) {
@@ -214,6 +204,15 @@ Image SdlRendererBase::ReadPixels() {
 
 // ---- window ----------------------------------------------------------------------------------------------
 
+SDL_Rect LetterboxedGameArea(PixelSize drawable, PixelSize aspect) {
+    const int dw = std::max(drawable.m_width, 1), dh = std::max(drawable.m_height, 1);
+    const double scale = std::min(static_cast<double>(dw) / std::max(aspect.m_width, 1),
+                                  static_cast<double>(dh) / std::max(aspect.m_height, 1));
+    const int w = std::clamp(static_cast<int>(std::lround(aspect.m_width * scale)), 1, dw);
+    const int h = std::clamp(static_cast<int>(std::lround(aspect.m_height * scale)), 1, dh);
+    return {(dw - w) / 2, (dh - h) / 2, w, h};
+}
+
 Result<std::unique_ptr<SdlWindowRenderer>> SdlWindowRenderer::Create(const WindowDesc& desc) {
     if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
         return Fail("cannot open a window: " + sdl.ErrorText());
@@ -256,12 +255,7 @@ SdlWindowRenderer::SdlWindowRenderer(sdl::Subsystem video, sdl::WindowPtr window
 void SdlWindowRenderer::RefreshViewport() {
     int ow = 0, oh = 0;
     Sdl().GetRendererOutputSize(GetSdlRenderer(), &ow, &oh);
-    SDL_Rect area{0, 0, std::max(ow, 1), std::max(oh, 1)};
-    const double scale = std::min(static_cast<double>(area.w) / m_aspect.m_width,
-                                  static_cast<double>(area.h) / m_aspect.m_height);
-    const int w = std::clamp(static_cast<int>(std::lround(m_aspect.m_width * scale)), 1, area.w);
-    const int h = std::clamp(static_cast<int>(std::lround(m_aspect.m_height * scale)), 1, area.h);
-    SetViewport({(area.w - w) / 2, (area.h - h) / 2, w, h});
+    SetViewport(LetterboxedGameArea({ow, oh}, m_aspect));
 }
 
 Vector2 SdlWindowRenderer::WindowToViewport(Vector2 windowPoint) const {
@@ -346,69 +340,22 @@ void SoftwareRenderer::DoDrawMesh(const Mesh& mesh) {
     m_raster.FillMesh(mesh);
 }
 
-namespace {
-/// `v` when it lies within a thousandth of a whole number.
-std::optional<int> Whole(double v) {
-    const double r = std::round(v);
-    if (std::fabs(v - r) > 1e-3 || std::fabs(r) > 1e9)
-        return std::nullopt;
-    return static_cast<int>(r);
-}
-
-struct Blit {
-    SDL_Rect m_source, m_target;
-};
-
-/// The quad as a copy of whole texels onto as many pixels, when it is one: upright, not mirrored, texel for
-/// pixel (text is drawn so). A quad off the pixel grid lands on the nearest pixels, as sampling the texel
-/// under each pixel centre would.
-std::optional<Blit> AsBlit(int textureWidth, int textureHeight, const TextureQuad& quad, int viewportHeight) {
-    const std::array<Vector2, 4>& k = quad.m_corners; // lower-left, lower-right, upper-right, upper-left
-    auto same = [](float a, float b) { return std::fabs(a - b) <= 1e-3f; };
-    if (!same(k[0].y, k[1].y) || !same(k[2].y, k[3].y) || !same(k[0].x, k[3].x) || !same(k[1].x, k[2].x))
-        return std::nullopt;
-    const Rect& uv = quad.m_uv;
-    const std::optional<int> sx = Whole(static_cast<double>(uv.x) * textureWidth);
-    const std::optional<int> sy = Whole(static_cast<double>(uv.y) * textureHeight);
-    const std::optional<int> sw = Whole(static_cast<double>(uv.width) * textureWidth);
-    const std::optional<int> sh = Whole(static_cast<double>(uv.height) * textureHeight);
-    const std::optional<int> w = Whole(static_cast<double>(k[1].x) - k[0].x);
-    const std::optional<int> h = Whole(static_cast<double>(k[3].y) - k[0].y);
-    if (!sx || !sy || !sw || !sh || !w || !h || *sw <= 0 || *sh <= 0 || *w != *sw || *h != *sh || *sx < 0 ||
-        *sy < 0 || *sx + *sw > textureWidth || *sy + *sh > textureHeight)
-        return std::nullopt;
-    const double left = std::round(static_cast<double>(k[0].x));
-    const double top = viewportHeight - std::round(static_cast<double>(k[3].y));
-    if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
-        return std::nullopt;
-    return Blit{{*sx, *sy, *sw, *sh}, {static_cast<int>(left), static_cast<int>(top), *w, *h}};
-}
-} // namespace
-
 void SoftwareRenderer::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) {
     const Texels& texels = m_texels[slot];
-    const std::optional<Blit> blit =
-        AsBlit(texels.m_width, texels.m_height, quad, GetViewportSize().m_height);
+    const std::optional<TexelBlit> blit =
+        AsTexelBlit(texels.m_width, texels.m_height, quad, GetViewportSize().m_height);
     if (!blit) {
         m_sdlPending = true;
         SdlRendererBase::DoDrawTexture(slot, quad, tint);
         return;
     }
     FlushSdl();
-    const SDL_Rect& from = blit->m_source;
-    const RasterImage image{texels.m_argb.data() + static_cast<std::ptrdiff_t>(from.y) * texels.m_width +
-                                from.x,
-                            from.w, from.h, texels.m_width};
-    m_raster.DrawImage(image, blit->m_target.x, blit->m_target.y, PackArgb(ToRgba8(tint)));
+    const RasterRect& from = blit->m_source;
+    const RasterImage image{texels.m_argb.data() + static_cast<std::ptrdiff_t>(from.m_y0) * texels.m_width +
+                                from.m_x0,
+                            from.m_x1 - from.m_x0, from.m_y1 - from.m_y0, texels.m_width};
+    m_raster.DrawImage(image, blit->m_x, blit->m_y, PackArgb(ToRgba8(tint)));
 }
-
-namespace {
-void ToArgb(std::span<const std::uint8_t> rgba, std::vector<std::uint32_t>& out) {
-    out.resize(rgba.size() / 4);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = PackArgb({rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]});
-}
-} // namespace
 
 bool SoftwareRenderer::DoCreateTexture(std::uint32_t slot, int width, int height,
                                        std::span<const std::uint8_t> rgba) {
@@ -419,14 +366,14 @@ bool SoftwareRenderer::DoCreateTexture(std::uint32_t slot, int width, int height
     Texels& texels = m_texels[slot];
     texels.m_width = width;
     texels.m_height = height;
-    ToArgb(rgba, texels.m_argb);
+    RgbaToArgb(rgba, texels.m_argb);
     return true;
 }
 
 bool SoftwareRenderer::DoUpdateTexture(std::uint32_t slot, std::span<const std::uint8_t> rgba) {
     if (!SdlRendererBase::DoUpdateTexture(slot, rgba))
         return false;
-    ToArgb(rgba, m_texels[slot].m_argb);
+    RgbaToArgb(rgba, m_texels[slot].m_argb);
     return true;
 }
 

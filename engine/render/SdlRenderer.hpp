@@ -114,6 +114,10 @@ struct WindowDesc {
     PixelSize m_gameAspect{1080, 1920};
 };
 
+/// The game area in a drawable of the given size: the largest rectangle of the game's aspect that fits,
+/// centred (SDL's top-left origin), at least a pixel a side.
+SDL_Rect LetterboxedGameArea(PixelSize drawable, PixelSize aspect);
+
 /// A resizable, high-DPI aware SDL window. The game area is the largest rectangle of the game's aspect that
 /// fits the drawable, centred, with black bars around it. Vsync is off: the application's loop caps the rate.
 class SdlWindowRenderer final : public SdlRendererBase {

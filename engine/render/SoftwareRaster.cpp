@@ -3,6 +3,7 @@
 #include "engine/core/Log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -921,6 +922,56 @@ void SoftwareRaster::FillBinned(const Mesh& mesh) {
         }
     };
     RunBands(ShouldShare(mesh) ? std::min(m_threads, binCount) : 1, fill);
+}
+
+// ---- texture quads and clips -----------------------------------------------------------------------------
+
+namespace {
+/// `v` when it lies within a thousandth of a whole number.
+std::optional<int> Whole(double v) {
+    const double r = std::round(v);
+    if (std::fabs(v - r) > 1e-3 || std::fabs(r) > 1e9)
+        return std::nullopt;
+    return static_cast<int>(r);
+}
+} // namespace
+
+std::optional<TexelBlit> AsTexelBlit(int textureWidth, int textureHeight, const TextureQuad& quad,
+                                     int viewportHeight) {
+    const std::array<Vector2, 4>& k = quad.m_corners; // lower-left, lower-right, upper-right, upper-left
+    auto same = [](float a, float b) { return std::fabs(a - b) <= 1e-3f; };
+    if (!same(k[0].y, k[1].y) || !same(k[2].y, k[3].y) || !same(k[0].x, k[3].x) || !same(k[1].x, k[2].x))
+        return std::nullopt;
+    const Rect& uv = quad.m_uv;
+    const std::optional<int> sx = Whole(static_cast<double>(uv.x) * textureWidth);
+    const std::optional<int> sy = Whole(static_cast<double>(uv.y) * textureHeight);
+    const std::optional<int> sw = Whole(static_cast<double>(uv.width) * textureWidth);
+    const std::optional<int> sh = Whole(static_cast<double>(uv.height) * textureHeight);
+    const std::optional<int> w = Whole(static_cast<double>(k[1].x) - k[0].x);
+    const std::optional<int> h = Whole(static_cast<double>(k[3].y) - k[0].y);
+    if (!sx || !sy || !sw || !sh || !w || !h || *sw <= 0 || *sh <= 0 || *w != *sw || *h != *sh || *sx < 0 ||
+        *sy < 0 || *sx + *sw > textureWidth || *sy + *sh > textureHeight)
+        return std::nullopt;
+    const double left = std::round(static_cast<double>(k[0].x));
+    const double top = viewportHeight - std::round(static_cast<double>(k[3].y));
+    if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9)
+        return std::nullopt;
+    return TexelBlit{{*sx, *sy, *sx + *sw, *sy + *sh}, static_cast<int>(left), static_cast<int>(top)};
+}
+
+RasterRect ClipToRows(const Rect& rect, int viewportHeight) {
+    const long left = std::lround(rect.x), right = std::lround(rect.x + rect.width);
+    const long top = viewportHeight - std::lround(rect.y + rect.height);
+    const long bottom = viewportHeight - std::lround(rect.y);
+    if (right <= left || bottom <= top)
+        return {-2, -2, -1, -1};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)};
+}
+
+void RgbaToArgb(std::span<const std::uint8_t> rgba, std::vector<std::uint32_t>& out) {
+    out.resize(rgba.size() / 4);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = PackArgb({rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]});
 }
 
 } // namespace eng

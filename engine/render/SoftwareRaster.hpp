@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace eng {
@@ -63,6 +64,28 @@ constexpr Rgba8 UnpackArgb(std::uint32_t p) {
     return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
             static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)};
 }
+
+/// A texture quad that is a copy of whole texels onto as many pixels: the texels of `m_source` (texture
+/// pixels, rows from the top) land with their first one at column m_x, row m_y of the viewport (rows from the
+/// top).
+struct TexelBlit {
+    RasterRect m_source;
+    int m_x = 0, m_y = 0;
+};
+
+/// The quad as a TexelBlit when it is one: upright, not mirrored, texel for pixel (text is drawn so). A quad
+/// off the pixel grid lands on the nearest pixels, as sampling the texel under each pixel centre would.
+/// Anything else (scaled, turned, a part of a texel) is nothing: it needs a sampling filler.
+std::optional<TexelBlit> AsTexelBlit(int textureWidth, int textureHeight, const TextureQuad& quad,
+                                     int viewportHeight);
+
+/// A clip in viewport pixels (lower-left origin) as whole pixels in rows from the top, its edges rounded (not
+/// its size, so that nested clips sharing an edge stay flush). A clip thinner than half a pixel comes out as
+/// the pixel at (-2, -2), outside every viewport: some of SDL's backends read a zero size as "no clip".
+RasterRect ClipToRows(const Rect& rect, int viewportHeight);
+
+/// RGBA bytes (four a pixel) as packed ARGB pixels.
+void RgbaToArgb(std::span<const std::uint8_t> rgba, std::vector<std::uint32_t>& out);
 
 /// Fills meshes into a RasterTarget. Not thread-safe: one caller at a time; the raster's own helper threads
 /// only run inside its calls.

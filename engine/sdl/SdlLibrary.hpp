@@ -37,6 +37,8 @@ namespace eng {
     /* windows, displays and the screen saver */                                                            \
     X(CreateWindow) X(DestroyWindow) X(SetWindowMinimumSize) X(GetWindowSize) X(GetWindowDisplayIndex)      \
     X(GetCurrentDisplayMode) X(DisableScreenSaver) X(EnableScreenSaver)                                     \
+    /* a window's own surface, for the window drawn in software */                                          \
+    X(GetWindowSurface) X(UpdateWindowSurface)                                                              \
     /* events */                                                                                            \
     X(PollEvent) X(WaitEventTimeout) X(GetKeyName)                                                          \
     /* renderers */                                                                                         \
@@ -49,6 +51,8 @@ namespace eng {
     X(UpdateTexture)                                                                                        \
     /* surfaces */                                                                                          \
     X(CreateRGBSurfaceWithFormat) X(ConvertSurfaceFormat) X(FreeSurface) X(LockSurface) X(UnlockSurface)    \
+    X(CreateRGBSurfaceWithFormatFrom) X(SetSurfaceBlendMode) X(UpperBlit) X(FillRect) X(MapRGB)             \
+    X(ConvertPixels) X(GetPixelFormatName)                                                                  \
     /* audio format conversion and the device's driver */                                                   \
     X(BuildAudioCVT) X(ConvertAudio) X(GetCurrentAudioDriver)
 // clang-format on

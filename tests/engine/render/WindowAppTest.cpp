@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -20,9 +21,10 @@ TEST(WindowAppArgs, TakesItsOwnOptionsAndLeavesTheRest) {
     WindowAppOptions options;
     std::vector<std::string> rest;
     const std::vector<std::string> args = {
-        "--data-dir",   "d",  "--window",           "300x500", "--fullscreen",
-        "--frame-cap",  "30", "--screenshot-after", "5",       "a.png",
-        "--max-frames", "9",  "--screenshot-after", "7",       "b.png"};
+        "--data-dir",   "d",        "--window",           "300x500", "--fullscreen",
+        "--frame-cap",  "30",       "--screenshot-after", "5",       "a.png",
+        "--max-frames", "9",        "--screenshot-after", "7",       "b.png",
+        "--renderer",   "software", "--frame-stats"};
     const Status parsed = ParseWindowAppArgs(args, options, rest);
     ASSERT_TRUE(parsed) << parsed.ErrorText();
     EXPECT_EQ(rest, (std::vector<std::string>{"--data-dir", "d"}));
@@ -34,6 +36,8 @@ TEST(WindowAppArgs, TakesItsOwnOptionsAndLeavesTheRest) {
     ASSERT_EQ(options.m_screenshots.size(), 2u);
     EXPECT_EQ(options.m_screenshots[0].m_frame, 5);
     EXPECT_EQ(options.m_screenshots[1].m_path, "b.png");
+    EXPECT_EQ(options.m_renderer, RendererOption::Software);
+    EXPECT_TRUE(options.m_frameStats);
 }
 
 TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
@@ -49,6 +53,9 @@ TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
         {"--screenshot-after"},
         {"--screenshot-after", "3"},
         {"--screenshot-after", "x", "a.png"},
+        {"--renderer"},
+        {"--renderer", "vulkan"},
+        {"--renderer", "Software"},
     };
     for (const auto& args : bad) {
         WindowAppOptions options;
@@ -57,6 +64,70 @@ TEST(WindowAppArgs, RefusesMalformedValuesNamingTheOption) {
         ASSERT_FALSE(parsed) << args[0];
         EXPECT_NE(parsed.ErrorText().find(args[0]), std::string::npos) << parsed.ErrorText();
     }
+}
+
+TEST(WindowRenderer, AutoTakesTheGpuOnlyWhenTheMachineShowsOneAndAnAskedRendererWins) {
+    struct Case {
+        RendererOption m_option;
+        GpuDevices m_devices;
+        WindowRendererKind m_kind;
+        const char* m_reasonNames; // what the log line must name
+    };
+    const GpuDevices none;
+    const GpuDevices node{"/dev/dri/renderD128", "", false};
+    const GpuDevices nvidia{"", "/dev/nvidiactl", false};
+    const GpuDevices elsewhere{"", "", true};
+    const Case cases[] = {
+        {RendererOption::Auto, none, WindowRendererKind::Software, "no GPU device"},
+        {RendererOption::Auto, node, WindowRendererKind::Gpu, "/dev/dri/renderD128"},
+        {RendererOption::Auto, nvidia, WindowRendererKind::Gpu, "/dev/nvidiactl"},
+        {RendererOption::Auto, elsewhere, WindowRendererKind::Gpu, "GPU"},
+        {RendererOption::Gpu, none, WindowRendererKind::Gpu, "--renderer gpu"},
+        {RendererOption::Software, node, WindowRendererKind::Software, "--renderer software"},
+        {RendererOption::Software, nvidia, WindowRendererKind::Software, "--renderer software"},
+    };
+    for (const Case& c : cases) {
+        const RendererChoice choice = ChooseWindowRenderer(c.m_option, c.m_devices);
+        EXPECT_EQ(choice.m_kind, c.m_kind) << c.m_reasonNames;
+        EXPECT_NE(choice.m_reason.find(c.m_reasonNames), std::string::npos) << choice.m_reason;
+    }
+}
+
+TEST(WindowRenderer, ProbeFindsARenderNodeOrNvidiasControlDeviceButNotADisplayController) {
+    const std::filesystem::path dev = std::filesystem::temp_directory_path() / "loo-window-probe-dev";
+    std::filesystem::remove_all(dev);
+    std::filesystem::create_directories(dev / "dri");
+    auto touch = [&](const char* name) { std::ofstream(dev / name).put('\0'); };
+
+    touch("dri/card0"); // a virtual machine's framebuffer: a display, no GPU to draw with
+    GpuDevices found = ProbeGpuDevices(dev);
+    EXPECT_TRUE(found.m_renderNode.empty()) << found.m_renderNode;
+    EXPECT_TRUE(found.m_nvidiaControl.empty());
+
+    touch("dri/renderD129");
+    touch("dri/renderD128");
+    touch("nvidiactl");
+    found = ProbeGpuDevices(dev);
+    EXPECT_EQ(found.m_renderNode, (dev / "dri/renderD128").string()) << "the first node, in name order";
+    EXPECT_EQ(found.m_nvidiaControl, (dev / "nvidiactl").string());
+
+    EXPECT_TRUE(ProbeGpuDevices(dev / "missing").m_renderNode.empty()) << "no /dev/dri at all is no GPU";
+    std::filesystem::remove_all(dev);
+}
+
+TEST(FrameTimes, PercentilesComeFromTheHistogramAndTheWorstIsExact) {
+    FrameTimes times;
+    EXPECT_EQ(times.PercentileMs(0.5), 0);
+    for (int i = 0; i < 90; ++i)
+        times.Add(0.004); // 4 ms
+    for (int i = 0; i < 10; ++i)
+        times.Add(0.020);
+    times.Add(5.0); // a stall longer than the histogram
+    EXPECT_EQ(times.Count(), 101);
+    EXPECT_NEAR(times.PercentileMs(0.5), 4.1, 1e-9);
+    EXPECT_NEAR(times.PercentileMs(0.95), 20.1, 1e-9);
+    EXPECT_NEAR(times.PercentileMs(1.0), 1000.0, 1e-9);
+    EXPECT_NEAR(times.WorstMs(), 5000.0, 1e-9);
 }
 
 class DummyVideo : public ::testing::Test {
@@ -129,12 +200,25 @@ SDL_Event WindowEvent(Uint8 what) {
     return e;
 }
 
-TEST_F(DummyVideo, TheLoopTurnsSdlEventsIntoInputAndApplicationNotifications) {
-    const std::filesystem::path shot = std::filesystem::temp_directory_path() / "loo-window-app-test.png";
+/// The loop with each renderer: what the player does maps to the same input whichever draws the window.
+class WindowLoop : public DummyVideo, public ::testing::WithParamInterface<WindowRendererKind> {};
+
+INSTANTIATE_TEST_SUITE_P(EachRenderer, WindowLoop,
+                         ::testing::Values(WindowRendererKind::Gpu, WindowRendererKind::Software),
+                         [](const auto& info) {
+                             return std::string(info.param == WindowRendererKind::Gpu ? "Gpu" : "Software");
+                         });
+
+TEST_P(WindowLoop, TurnsSdlEventsIntoInputAndApplicationNotifications) {
+    const std::filesystem::path shot = std::filesystem::temp_directory_path() /
+                                       (std::string("loo-window-app-test-") +
+                                        (GetParam() == WindowRendererKind::Gpu ? "gpu" : "sw") + ".png");
     std::filesystem::remove(shot);
     WindowAppOptions options;
     options.m_frameCap = 1000;
     options.m_maxFrames = 40;
+    options.m_renderer =
+        GetParam() == WindowRendererKind::Gpu ? RendererOption::Gpu : RendererOption::Software;
     options.m_screenshots.push_back({2, shot.string()});
     InputLog* log = nullptr;
     options.m_onFrame = [&](WindowApp& app) {
@@ -181,6 +265,7 @@ TEST_F(DummyVideo, TheLoopTurnsSdlEventsIntoInputAndApplicationNotifications) {
     ASSERT_TRUE(opened) << opened.ErrorText();
     EXPECT_EQ(Screen::Width(), 540);
     EXPECT_EQ(Screen::Height(), 960);
+    EXPECT_EQ(app.GetRendererKind(), GetParam());
     EXPECT_EQ(app.GetWorld().GetSystem<RenderSystem>().GetRenderer(), app.GetRenderer());
     log = app.GetWorld().CreateGameObject("log")->AddComponent<InputLog>();
     GameObject* cam = app.GetWorld().CreateGameObject("Main Camera");
