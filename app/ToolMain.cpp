@@ -38,8 +38,9 @@ commands:
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
   shot --popup NAME --out FILE.png
                              render a popup in one of its states over a level (NAME: win, win-reached,
-                             win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
-                             update, cheat, app-open-ad); --size WxH
+                             win-rescue, win-boss, lose, rescue-1s, rescue-4s, shop, collection, boss,
+                             collection-boss, settings, update, cheat, app-open-ad, rewarded-earned,
+                             rewarded-long); --size WxH
   shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
                              square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
