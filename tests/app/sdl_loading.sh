@@ -3,7 +3,8 @@
 #
 # SDL2 is loaded only by what draws or plays, and its absence is a clear error there:
 # - a headless run of the whole game (the consent form, level 0 won, home, level 1) never maps libSDL2,
-#   nor the mixer; the loader's own trace (LD_DEBUG=files) lists every library it maps, dlopen included;
+#   nor the mixer, nor an SDL text library or shaper; the loader's own trace (LD_DEBUG=files) lists
+#   every library it maps, dlopen included;
 # - a shot, which draws onto a software surface, does map it (so the trace is seen to work);
 # - with a library that has SDL2's name but not its functions first on the path, the shot exits 2 and
 #   the window game exits non-zero, each naming what is missing.
@@ -36,8 +37,9 @@ LD_DEBUG=files LD_DEBUG_OUTPUT="$workdir/headless" \
     "$tool" --data-dir "$workdir/data" game --script "$script" --until 25 >"$workdir/headless.out" 2>&1 ||
     fail "the headless game run failed: $(tail -n 5 "$workdir/headless.out")"
 grep -q '"outcome":"game"' "$workdir/headless.out" || fail "the headless game run did not reach its end"
-if mapped "$workdir/headless" | grep -E 'libSDL2(_mixer)?-2\.0\.so'; then
-    fail "the headless game run mapped SDL"
+# text is drawn with FreeType alone: no SDL text library, and no shaper with its GLib behind it
+if mapped "$workdir/headless" | grep -E 'libSDL2(_mixer|_ttf)?-2\.0\.so|libharfbuzz'; then
+    fail "the headless game run mapped SDL or a text shaper"
 fi
 
 LD_DEBUG=files LD_DEBUG_OUTPUT="$workdir/shot" \
