@@ -6,6 +6,8 @@
 #include "game/data/MainModel.hpp"
 #include "game/scenes/GameAssetManager.hpp"
 
+#include "engine/sdl/SdlLibrary.hpp"
+
 #include "platform/analytics/Analytics.hpp"
 
 #include <algorithm>
@@ -36,8 +38,9 @@ commands:
                              no display, --at SECONDS into its animations (default 0.7); --size WxH
   shot --popup NAME --out FILE.png
                              render a popup in one of its states over a level (NAME: win, win-reached,
-                             win-rescue, lose, rescue-1s, rescue-4s, shop, collection, boss, settings,
-                             update, cheat, app-open-ad); --size WxH
+                             win-rescue, win-boss, lose, rescue-1s, rescue-4s, shop, collection, boss,
+                             collection-boss, settings, update, cheat, app-open-ad, rewarded-earned,
+                             rewarded-long); --size WxH
   shot --sprite NAME --out FILE.png   one sprite of the content (sprites/app-icon…) fitted into a
                              square PNG with a transparent background, --size N pixels (default 256)
   pack [--app-id ID] [--out FILE] [--scene NAME]
@@ -173,6 +176,12 @@ int main(int argc, char** argv) {
     if (command == "play")
         return loo::tools::RunPlay(context, rest);
     if (command == "shot") {
+        // every shot draws onto a software surface: without a working SDL this command can do nothing,
+        // which is the machine's setup at fault rather than a picture that failed
+        if (const eng::Result<eng::SdlApi>& sdl = eng::LoadSdl(); !sdl) {
+            std::fprintf(stderr, "looline-tool shot: cannot draw: %s\n", sdl.ErrorText().c_str());
+            return 2;
+        }
         const bool testScene = std::find(rest.begin(), rest.end(), "--test-scene") != rest.end();
         if (std::find(rest.begin(), rest.end(), "--popup") != rest.end())
             return loo::tools::RunPopupShot(context, rest);

@@ -18,6 +18,8 @@
 //   text_rebuild        a HUD counter whose text changes every frame (64 px, bold), so its texture is
 //                       laid out and drawn again each time: the cost of rasterising text; _outlined with
 //                       a 3 px outline; into the null backend, so the texture upload is not in it
+//   text_wrap           a paragraph of five lines wrapped in its rect again (its text changes), measured
+//                       and not drawn: the cost of the layout's many width measurements
 //
 // And what two changes to the drawing would save, on the same scene:
 //   whatif_opaque_unblended   the replay with every run of fully opaque triangles drawn with blending off
@@ -583,6 +585,36 @@ void TextRebuild(benchmark::State& state, int outline) {
 }
 BENCHMARK_CAPTURE(TextRebuild, text_rebuild, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(TextRebuild, text_rebuild_outlined, 3)->Unit(benchmark::kMicrosecond);
+
+/// A popup's paragraph laid out again each time its text changes: every candidate line is measured.
+void TextWrap(benchmark::State& state) {
+    HeadlessApp app{1.0f / 60.0f, kViewport.m_width, kViewport.m_height};
+    World& world = app.GetWorld();
+    Result<std::shared_ptr<const Font>> font = HudFont();
+    if (!font) {
+        state.SkipWithError(font.ErrorText().c_str());
+        return;
+    }
+    GameObject* canvasObject = world.CreateGameObject("HUD");
+    canvasObject->AddComponent<Canvas>();
+    RectTransform* rect = UiRect(world, "body", canvasObject->GetTransform(), {0.5f, 0.5f}, {}, {760, 400});
+    const std::string body =
+        "Loo Line is free because it shows ads. With your consent, we and our ad partners may "
+        "use this device's advertising identifier to show ads that suit you. You can play "
+        "either way. ";
+    Text* label = Label(world, *rect, font.Value(), body, 40);
+    app.Frame();
+    if (label->GetLines().size() < 4) {
+        state.SkipWithError("the paragraph did not wrap: not measured");
+        return;
+    }
+    int n = 0;
+    TimeFrames(state, [&] {
+        label->SetText(body + std::to_string(n++));
+        benchmark::DoNotOptimize(label->GetPreferredSize());
+    });
+}
+BENCHMARK(TextWrap)->Name("text_wrap")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -398,14 +398,20 @@ bool Font::DrawLine(int pixelSize, int outline, std::string_view text, AlphaImag
         const int top = baseline - bitmap->m_top;
         const int col0 = std::max(0, -left), col1 = std::min(bitmap->m_width, target.m_width - left);
         const int row0 = std::max(0, -top), row1 = std::min(bitmap->m_rows, target.m_height - top);
+        if (col0 >= col1)
+            continue;
         for (int row = row0; row < row1; ++row) {
-            const std::uint8_t* src = bitmap->m_pixels.data() + static_cast<std::size_t>(row) *
-                                                                    static_cast<std::size_t>(bitmap->m_width);
+            // both rows start at the first column that lands inside the target: a glyph cut on the left
+            // must not point before the target's row
+            const std::uint8_t* src =
+                bitmap->m_pixels.data() +
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap->m_width) +
+                static_cast<std::size_t>(col0);
             std::uint8_t* dst =
                 target.m_pixels.data() +
                 static_cast<std::size_t>(top + row) * static_cast<std::size_t>(target.m_width) +
-                static_cast<std::size_t>(left);
-            for (int col = col0; col < col1; ++col) {
+                static_cast<std::size_t>(left + col0);
+            for (int col = 0; col < col1 - col0; ++col) {
                 const unsigned a = src[col];
                 if (a == 0)
                     continue;

@@ -78,8 +78,11 @@ eng::Routine GameAssetManager::LoadBundle() {
     // reading and decrypting are one task: each chunk of the resource becomes plaintext right after it
     // is read, so the ciphertext is never held whole beside the plaintext
     m_task = GameUtils::DecryptAsync(settings.m_bundlePath, GameConstant::ENCRYPT_KEY(), id);
-    while (!m_task->IsDone())
+    // polled from the next frame on, never in the raise itself: a small bundle can be done before the
+    // raise returns, and the frames that follow must not depend on how fast a worker thread was
+    do
         co_await eng::NextFrame{};
+    while (!m_task->IsDone());
     eng::Result<eng::DecryptedBundle> decrypted = m_task->Take();
     m_task.reset();
     if (!decrypted) {

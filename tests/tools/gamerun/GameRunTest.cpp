@@ -615,23 +615,23 @@ TEST_F(GameRunAds, AVideoClosedEarlyShowsNoHintAndReportsNoReward) {
 }
 
 TEST_F(GameRunAds, TheInterstitialComesOnlyOnceLevelTwoIsCompletedAndLeadsOnToTheNextLevel) {
-    Prepare(1, R"({"latency": 0.5, "interstitialCloseAfter": 3})");
+    Prepare(0, R"({"latency": 0.5, "interstitialCloseAfter": 3})");
     const auto lines = RunScript("ads-interstitial-after-level-2.txt");
     ASSERT_TRUE(m_ok);
     const int first = Find(lines, TapOf("next"));
-    const int level3 = Find(lines, ScreenOf("game", 3), first);
-    ASSERT_GT(level3, first);
-    EXPECT_EQ(Find(lines, Event("ActiveLoading"), first), Find(lines, Event("ActiveLoading"), level3))
-        << "no advertisement between levels 2 and 3: the highest completed level was 1";
-    const int second = Find(lines, TapOf("next"), level3);
-    ASSERT_GT(second, level3);
+    const int level2 = Find(lines, ScreenOf("game", 2), first);
+    ASSERT_GT(level2, first);
+    EXPECT_EQ(Find(lines, Event("ActiveLoading"), first), Find(lines, Event("ActiveLoading"), level2))
+        << "no advertisement between levels 1 and 2: the highest completed level was 1";
+    const int second = Find(lines, TapOf("next"), level2);
+    ASSERT_GT(second, level2);
     const int covered = Find(lines, Event("ActiveLoading"), second);
-    ASSERT_GT(covered, second);
+    ASSERT_GT(covered, second) << "level 2 counted as completed when its win began, so the gate is open";
     const int close = Find(lines, TapOf(plat::LocalAdsMediation::kInterstitialClose), covered);
     ASSERT_GT(close, covered) << "the close button showed after the countdown";
-    EXPECT_GT(Find(lines, ScreenOf("game", 4), close), close) << "level 4 opens once the interstitial closed";
+    EXPECT_GT(Find(lines, ScreenOf("game", 3), close), close) << "level 3 opens once the interstitial closed";
     EXPECT_EQ(Find(lines, Event("TapRefused")), -1);
-    EXPECT_EQ(lines.back()["mapLevel"], 3);
+    EXPECT_EQ(lines.back()["mapLevel"], 2);
     const auto analytics = Analytics();
     for (const char* name :
          {"INTERSTITIAL_NEXT", "interstial_show", "interstial_show_completed", "ad_impression"})
