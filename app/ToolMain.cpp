@@ -70,7 +70,8 @@ commands:
                              quits (window options as for preview)
   preview [LEVEL]            a window to play levels with the mouse: R replays, N / Right the next level,
                              P / Left the previous one, Esc quits (window options: --window WxH,
-                             --fullscreen, --max-frames N, --screenshot-after N FILE)
+                             --fullscreen, --max-frames N, --screenshot-after N FILE,
+                             --renderer auto|gpu|software, --frame-stats)
 
 options:
   --content DIR     the authored content (default: the source tree's content/)
