@@ -8,6 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
+namespace eng {
+// readable test names: the parameter is printed into them
+inline void PrintTo(WindowRendererKind kind, std::ostream* os) {
+    *os << (kind == WindowRendererKind::Gpu ? "gpu" : "software");
+}
+} // namespace eng
+
 namespace {
 
 using namespace eng;
