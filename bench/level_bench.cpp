@@ -6,7 +6,9 @@
 //     thread, loading included: x_real_time (the median of five runs), target at least 3000;
 //   - loading and unloading: 1,000 loads of every level in turn on one stage, each followed by the frame
 //     that destroys the level it replaced: us_per_load, and the growth of the heap in use and of the
-//     resident set over those 1,000 loads after a warm-up of 1,000 more, target 0.
+//     resident set over those 1,000 loads after a warm-up of 1,000 more, target 0 for the resident set
+//     and at most 64 bytes for the heap (which moves by a block or two with the moment it is read: see
+//     bench/run).
 // The ratio_to_target counter is the figure divided by its target; below 1 meets a "most" target, at or
 // above 1 meets a "least" one. Times are this thread's processor time (the machines are shared; on a quiet
 // one it is the wall time of a headless run). Content is read from the source tree, as the designers'
