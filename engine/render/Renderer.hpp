@@ -114,7 +114,8 @@ public:
     /// A texture from RGBA pixels, four bytes a pixel, rows from the top; `rgba` holds width * height * 4
     /// bytes. Returns no texture (and logs why) when the backend cannot make one.
     [[nodiscard]] TextureId CreateTexture(int width, int height, std::span<const std::uint8_t> rgba);
-    /// A texture from any SDL surface (e.g. text rendered by SDL_ttf); the surface stays the caller's.
+    /// A texture from any SDL surface in any pixel format; the surface stays the caller's. Opens SDL if
+    /// nothing has yet, and returns no texture (and logs why) when it cannot.
     [[nodiscard]] TextureId CreateTextureFromSurface(SDL_Surface& surface);
     /// Replaces every pixel of a texture; `rgba` must match its size. False when the texture is gone.
     bool UpdateTexture(TextureId texture, std::span<const std::uint8_t> rgba);
