@@ -46,6 +46,14 @@ void Points(int last, int current, std::vector<std::string> collection) {
     MainModel::collection = std::move(collection);
 }
 
+/// The robot's boss popup opened over `under`, once `under` has been up for `seconds`: two popups stacked.
+void RobotOver(eng::HeadlessApp& app, PopupType under, float seconds) {
+    MainController::OpenPopup(under, true);
+    app.AdvanceRealTime(seconds);
+    PopupBoss::skin = "robot";
+    MainController::OpenPopup(PopupType::Boss, true);
+}
+
 /// The local ads service's rewarded video, watched to its reward; `earnedText` replaces the reward
 /// pill's text when not empty.
 void WatchRewarded(eng::HeadlessApp& app, const char* earnedText) {
@@ -144,20 +152,14 @@ const std::map<std::string, PopupScene>& Scenes() {
          {"two popups: the boss popup opened from the win's boss list",
           [](eng::HeadlessApp& app) {
               Points(12, 20, {"robot"});
-              MainController::OpenPopup(PopupType::Win, true);
-              app.AdvanceRealTime(0.6f);
-              PopupBoss::skin = "robot";
-              MainController::OpenPopup(PopupType::Boss, true);
+              RobotOver(app, PopupType::Win, 0.6f);
           },
           0.6f}},
         {"collection-boss",
          {"two popups: the boss popup opened from the collection",
           [](eng::HeadlessApp& app) {
               Points(35, 35, {"robot"});
-              MainController::OpenPopup(PopupType::Collection, true);
-              app.AdvanceRealTime(0.5f);
-              PopupBoss::skin = "robot";
-              MainController::OpenPopup(PopupType::Boss, true);
+              RobotOver(app, PopupType::Collection, 0.5f);
           },
           0.6f}},
         {"rewarded-earned",

@@ -551,21 +551,36 @@ void SdlClearOnly(benchmark::State& state) {
 }
 BENCHMARK(SdlClearOnly)->Name("sdl_clear_only")->Unit(benchmark::kMillisecond);
 
-/// A counter label rebuilt every frame, the way a score that counts up is: measuring, laying out and
-/// drawing one line into its textures, in a world holding nothing else.
-void TextRebuild(benchmark::State& state, int outline) {
+/// What the text benchmarks draw in: a world holding one canvas and nothing else, and the HUD font. Without
+/// the font the benchmark is skipped with the reason (Ok() is false).
+struct TextScene {
+    explicit TextScene(benchmark::State& state) {
+        if (!font) {
+            state.SkipWithError(font.ErrorText().c_str());
+            return;
+        }
+        canvas = world.CreateGameObject("HUD");
+        canvas->AddComponent<Canvas>();
+    }
+    bool Ok() const { return canvas != nullptr; }
+
     HeadlessApp app{1.0f / 60.0f, kViewport.m_width, kViewport.m_height};
     World& world = app.GetWorld();
     Result<std::shared_ptr<const Font>> font = HudFont();
-    if (!font) {
-        state.SkipWithError(font.ErrorText().c_str());
+    GameObject* canvas = nullptr;
+};
+
+/// A counter label rebuilt every frame, the way a score that counts up is: measuring, laying out and
+/// drawing one line into its textures, in a world holding nothing else.
+void TextRebuild(benchmark::State& state, int outline) {
+    TextScene scene(state);
+    if (!scene.Ok())
         return;
-    }
-    GameObject* canvasObject = world.CreateGameObject("HUD");
-    canvasObject->AddComponent<Canvas>();
+    HeadlessApp& app = scene.app;
+    World& world = scene.world;
     RectTransform* rect =
-        UiRect(world, "counter", canvasObject->GetTransform(), {0.5f, 0.5f}, {}, {600, 120});
-    Text* label = Label(world, *rect, font.Value(), "0", 64);
+        UiRect(world, "counter", scene.canvas->GetTransform(), {0.5f, 0.5f}, {}, {600, 120});
+    Text* label = Label(world, *rect, scene.font.Value(), "0", 64);
     label->SetOutlineWidth(static_cast<float>(outline));
     NullRenderer renderer(kViewport);
     RenderSystem& system = world.GetSystem<RenderSystem>();
@@ -588,21 +603,17 @@ BENCHMARK_CAPTURE(TextRebuild, text_rebuild_outlined, 3)->Unit(benchmark::kMicro
 
 /// A popup's paragraph laid out again each time its text changes: every candidate line is measured.
 void TextWrap(benchmark::State& state) {
-    HeadlessApp app{1.0f / 60.0f, kViewport.m_width, kViewport.m_height};
-    World& world = app.GetWorld();
-    Result<std::shared_ptr<const Font>> font = HudFont();
-    if (!font) {
-        state.SkipWithError(font.ErrorText().c_str());
+    TextScene scene(state);
+    if (!scene.Ok())
         return;
-    }
-    GameObject* canvasObject = world.CreateGameObject("HUD");
-    canvasObject->AddComponent<Canvas>();
-    RectTransform* rect = UiRect(world, "body", canvasObject->GetTransform(), {0.5f, 0.5f}, {}, {760, 400});
+    HeadlessApp& app = scene.app;
+    World& world = scene.world;
+    RectTransform* rect = UiRect(world, "body", scene.canvas->GetTransform(), {0.5f, 0.5f}, {}, {760, 400});
     const std::string body =
         "Loo Line is free because it shows ads. With your consent, we and our ad partners may "
         "use this device's advertising identifier to show ads that suit you. You can play "
         "either way. ";
-    Text* label = Label(world, *rect, font.Value(), body, 40);
+    Text* label = Label(world, *rect, scene.font.Value(), body, 40);
     app.Frame();
     if (label->GetLines().size() < 4) {
         state.SkipWithError("the paragraph did not wrap: not measured");

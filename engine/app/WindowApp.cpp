@@ -182,27 +182,23 @@ private:
     W& m_window;
 };
 
-Status WindowApp::OpenGpu() {
-    Result<std::unique_ptr<SdlWindowRenderer>> made = SdlWindowRenderer::Create(m_options.m_window);
+template <class W> Status WindowApp::Adopt(Result<std::unique_ptr<W>> made, WindowRendererKind kind) {
     if (!made)
         return made.AsFailure();
-    std::unique_ptr<SdlWindowRenderer> window = made.TakeValue();
-    m_surface = std::make_unique<SurfaceOf<SdlWindowRenderer>>(*window);
+    std::unique_ptr<W> window = made.TakeValue();
+    m_surface = std::make_unique<SurfaceOf<W>>(*window);
     m_renderer = std::move(window);
-    m_kind = WindowRendererKind::Gpu;
+    m_kind = kind;
     return Success();
 }
 
+Status WindowApp::OpenGpu() {
+    return Adopt(SdlWindowRenderer::Create(m_options.m_window), WindowRendererKind::Gpu);
+}
+
 Status WindowApp::OpenSoftware() {
-    Result<std::unique_ptr<SoftwareWindow>> made =
-        SoftwareWindow::Create(m_options.m_window, m_options.m_fillThreads);
-    if (!made)
-        return made.AsFailure();
-    std::unique_ptr<SoftwareWindow> window = made.TakeValue();
-    m_surface = std::make_unique<SurfaceOf<SoftwareWindow>>(*window);
-    m_renderer = std::move(window);
-    m_kind = WindowRendererKind::Software;
-    return Success();
+    return Adopt(SoftwareWindow::Create(m_options.m_window, m_options.m_fillThreads),
+                 WindowRendererKind::Software);
 }
 
 Status WindowApp::Open() {

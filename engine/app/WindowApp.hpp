@@ -163,6 +163,8 @@ private:
     void UpdateSleep();
     Status OpenGpu();
     Status OpenSoftware();
+    /// Takes a window renderer that `made` holds as the one this app draws with.
+    template <class W> Status Adopt(Result<std::unique_ptr<W>> made, WindowRendererKind kind);
     void LogFrameStats(double seconds) const;
 
     /// What the loop asks of a window, whichever renderer draws it.

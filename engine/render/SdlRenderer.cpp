@@ -119,17 +119,7 @@ void SdlRendererBase::DoDrawMesh(const Mesh& mesh) {
 }
 
 void SdlRendererBase::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, Color tint) {
-    const Rect& uv = quad.m_uv;
-    // texture rows run from the image's top, so the upper corners take the uv rect's top edge
-    const SDL_FPoint tex[4] = {
-        {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
-    SDL_Color color = ToSdlColor(tint);
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = {ToSdl(quad.m_corners[static_cast<std::size_t>(i)]), color, tex[i]};
-    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    if (Sdl().RenderGeometry(m_renderer.get(), m_textures[slot].get(), v, 4, kIndices, 6) != 0)
-        Log::Error("render: drawing a texture failed: ", Sdl().GetError());
+    sdl::DrawTextureQuad(m_renderer.get(), m_textures[slot].get(), quad, tint, m_viewport.m_height);
 }
 
 SDL_Rect SdlRendererBase::ToSdlClip(const Rect& rect) const {
@@ -152,18 +142,9 @@ void SdlRendererBase::DoEndFrame() {
 
 bool SdlRendererBase::DoCreateTexture(std::uint32_t slot, int width, int height,
                                       std::span<const std::uint8_t> rgba) {
-    sdl::TexturePtr texture(Sdl().CreateTexture(m_renderer.get(), SDL_PIXELFORMAT_RGBA32,
-                                                SDL_TEXTUREACCESS_STATIC, width, height));
-    if (!texture) {
-        Log::Error("render: cannot make a ", width, "x", height, " texture: ", Sdl().GetError());
+    sdl::TexturePtr texture = sdl::MakeTexture(m_renderer.get(), width, height, rgba);
+    if (!texture)
         return false;
-    }
-    if (Sdl().UpdateTexture(texture.get(), nullptr, rgba.data(), width * 4) != 0) {
-        Log::Error("render: cannot fill a texture: ", Sdl().GetError());
-        return false;
-    }
-    Sdl().SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    Sdl().SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
     if (m_textures.size() <= slot)
         m_textures.resize(slot + 1);
     m_textures[slot] = std::move(texture);
@@ -204,6 +185,56 @@ Image SdlRendererBase::ReadPixels() {
 
 // ---- window ----------------------------------------------------------------------------------------------
 
+namespace sdl {
+Result<WindowPtr> OpenWindow(const WindowDesc& desc) {
+    if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
+        desc.m_gameAspect.m_height <= 0)
+        return Fail("the window and the game aspect need positive sizes");
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.m_fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr window(Sdl().CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        desc.m_width, desc.m_height, flags));
+    if (!window)
+        return Fail(std::string("cannot open a window: ") + Sdl().GetError());
+    Sdl().SetWindowMinimumSize(window.get(), 90, 160);
+    return window;
+}
+
+TexturePtr MakeTexture(SDL_Renderer* renderer, int width, int height, std::span<const std::uint8_t> rgba) {
+    TexturePtr texture(
+        Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height));
+    if (!texture) {
+        Log::Error("render: cannot make a ", width, "x", height, " texture: ", Sdl().GetError());
+        return nullptr;
+    }
+    if (Sdl().UpdateTexture(texture.get(), nullptr, rgba.data(), width * 4) != 0) {
+        Log::Error("render: cannot fill a texture: ", Sdl().GetError());
+        return nullptr;
+    }
+    Sdl().SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    Sdl().SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    return texture;
+}
+
+void DrawTextureQuad(SDL_Renderer* renderer, SDL_Texture* texture, const TextureQuad& quad, Color tint,
+                     int viewportHeight) {
+    const Rect& uv = quad.m_uv;
+    // texture rows run from the image's top, so the upper corners take the uv rect's top edge
+    const SDL_FPoint tex[4] = {
+        {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
+    const SDL_Color color = ToSdlColor(tint);
+    SDL_Vertex v[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vector2 p = quad.m_corners[i];
+        v[i] = {{p.x, static_cast<float>(viewportHeight) - p.y}, color, tex[i]};
+    }
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (Sdl().RenderGeometry(renderer, texture, v, 4, kIndices, 6) != 0)
+        Log::Error("render: drawing a texture failed: ", Sdl().GetError());
+}
+} // namespace sdl
+
 SDL_Rect LetterboxedGameArea(PixelSize drawable, PixelSize aspect) {
     const int dw = std::max(drawable.m_width, 1), dh = std::max(drawable.m_height, 1);
     const double scale = std::min(static_cast<double>(dw) / std::max(aspect.m_width, 1),
@@ -219,19 +250,12 @@ Result<std::unique_ptr<SdlWindowRenderer>> SdlWindowRenderer::Create(const Windo
     sdl::Subsystem video(SDL_INIT_VIDEO);
     if (!video.Ok())
         return Fail(std::string("cannot start SDL video: ") + Sdl().GetError());
-    if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
-        desc.m_gameAspect.m_height <= 0)
-        return Fail("the window and the game aspect need positive sizes");
     // the application's loop caps the frame rate; vsync would add a second, unsynchronised limit
     Sdl().SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (desc.m_fullscreen)
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl::WindowPtr window(Sdl().CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
-    if (!window)
-        return Fail(std::string("cannot open a window: ") + Sdl().GetError());
-    Sdl().SetWindowMinimumSize(window.get(), 90, 160);
+    Result<sdl::WindowPtr> opened = sdl::OpenWindow(desc);
+    if (!opened)
+        return opened.AsFailure();
+    sdl::WindowPtr window = opened.TakeValue();
     sdl::RendererPtr renderer(Sdl().CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) {
         Log::Warning("render: no accelerated renderer (", Sdl().GetError(), "), drawing in software");
@@ -350,11 +374,7 @@ void SoftwareRenderer::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad
         return;
     }
     FlushSdl();
-    const RasterRect& from = blit->m_source;
-    const RasterImage image{texels.m_argb.data() + static_cast<std::ptrdiff_t>(from.m_y0) * texels.m_width +
-                                from.m_x0,
-                            from.m_x1 - from.m_x0, from.m_y1 - from.m_y0, texels.m_width};
-    m_raster.DrawImage(image, blit->m_x, blit->m_y, PackArgb(ToRgba8(tint)));
+    m_raster.DrawBlit(texels.m_argb.data(), texels.m_width, *blit, PackArgb(ToRgba8(tint)));
 }
 
 bool SoftwareRenderer::DoCreateTexture(std::uint32_t slot, int width, int height,

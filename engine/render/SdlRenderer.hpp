@@ -114,6 +114,18 @@ struct WindowDesc {
     PixelSize m_gameAspect{1080, 1920};
 };
 
+namespace sdl {
+/// Opens the game's window as `desc` asks (resizable, high-DPI aware, at least 90x160 points); SDL video must
+/// be started. Fails on sizes that are not positive and with SDL's reason.
+Result<WindowPtr> OpenWindow(const WindowDesc& desc);
+/// A texture of RGBA bytes, alpha-blended and scaled linearly, as every backend samples its textures; null
+/// (and logged) when SDL cannot make or fill it.
+TexturePtr MakeTexture(SDL_Renderer* renderer, int width, int height, std::span<const std::uint8_t> rgba);
+/// Draws `texture` tinted over `quad`, whose corners are viewport pixels from the lower left; logs a failure.
+void DrawTextureQuad(SDL_Renderer* renderer, SDL_Texture* texture, const TextureQuad& quad, Color tint,
+                     int viewportHeight);
+} // namespace sdl
+
 /// The game area in a drawable of the given size: the largest rectangle of the game's aspect that fits,
 /// centred (SDL's top-left origin), at least a pixel a side.
 SDL_Rect LetterboxedGameArea(PixelSize drawable, PixelSize aspect);

@@ -959,6 +959,14 @@ std::optional<TexelBlit> AsTexelBlit(int textureWidth, int textureHeight, const 
     return TexelBlit{{*sx, *sy, *sx + *sw, *sy + *sh}, static_cast<int>(left), static_cast<int>(top)};
 }
 
+void SoftwareRaster::DrawBlit(const std::uint32_t* texels, int textureWidth, const TexelBlit& blit,
+                              std::uint32_t tint) {
+    const RasterRect& from = blit.m_source;
+    const RasterImage image{texels + static_cast<std::ptrdiff_t>(from.m_y0) * textureWidth + from.m_x0,
+                            from.m_x1 - from.m_x0, from.m_y1 - from.m_y0, textureWidth};
+    DrawImage(image, blit.m_x, blit.m_y, tint);
+}
+
 RasterRect ClipToRows(const Rect& rect, int viewportHeight) {
     const long left = std::lround(rect.x), right = std::lround(rect.x + rect.width);
     const long top = viewportHeight - std::lround(rect.y + rect.height);

@@ -117,6 +117,8 @@ public:
     /// the top), each texel's channels multiplied by `tint` (ARGB) and composited over like a mesh's pixels;
     /// limited by the clip.
     void DrawImage(const RasterImage& image, int x, int y, std::uint32_t tint);
+    /// DrawImage of `blit`'s texels out of a texture's packed ARGB pixels (`textureWidth` a row).
+    void DrawBlit(const std::uint32_t* texels, int textureWidth, const TexelBlit& blit, std::uint32_t tint);
     /// How many threads share a big fill, the caller's included.
     int ThreadCount() const { return m_threads; }
 

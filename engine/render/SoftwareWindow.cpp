@@ -23,25 +23,17 @@ SurfaceUse WindowSurfaceUse(Uint32 format) {
 Result<std::unique_ptr<SoftwareWindow>> SoftwareWindow::Create(const WindowDesc& desc, int threads) {
     if (const Result<SdlApi>& sdl = LoadSdl(); !sdl)
         return Fail("cannot open a window: " + sdl.ErrorText());
-    if (desc.m_width <= 0 || desc.m_height <= 0 || desc.m_gameAspect.m_width <= 0 ||
-        desc.m_gameAspect.m_height <= 0)
-        return Fail("the window and the game aspect need positive sizes");
     // Without this SDL makes a GL context just to ask whether it could present through one, which loads the
     // very driver this window is here to avoid. Set before the first window surface of the process.
     Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl::Subsystem video(SDL_INIT_VIDEO);
     if (!video.Ok())
         return Fail(std::string("cannot start SDL video: ") + Sdl().GetError());
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (desc.m_fullscreen)
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl::WindowPtr window(Sdl().CreateWindow(desc.m_title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                             SDL_WINDOWPOS_CENTERED, desc.m_width, desc.m_height, flags));
+    Result<sdl::WindowPtr> window = sdl::OpenWindow(desc);
     if (!window)
-        return Fail(std::string("cannot open a window: ") + Sdl().GetError());
-    Sdl().SetWindowMinimumSize(window.get(), 90, 160);
+        return window.AsFailure();
     std::unique_ptr<SoftwareWindow> made(
-        new SoftwareWindow(std::move(video), std::move(window), desc.m_gameAspect, threads));
+        new SoftwareWindow(std::move(video), window.TakeValue(), desc.m_gameAspect, threads));
     if (const Status built = made->Rebuild(); !built)
         return built.AsFailure();
     Log::Info("render: window drawn in software (", made->FillThreads(), " fill threads, ",
@@ -200,29 +192,12 @@ void SoftwareWindow::DoDrawTexture(std::uint32_t slot, const TextureQuad& quad, 
         if (!texture.m_sdl)
             return;
         // scaled or turned: SDL's software renderer samples it, as it does for the PNG shots
-        const Rect& uv = quad.m_uv;
-        const SDL_FPoint tex[4] = {{uv.x, uv.y + uv.height},
-                                   {uv.x + uv.width, uv.y + uv.height},
-                                   {uv.x + uv.width, uv.y},
-                                   {uv.x, uv.y}};
-        const Rgba8 c = ToRgba8(tint);
-        SDL_Vertex v[4];
-        for (std::size_t i = 0; i < 4; ++i) {
-            const Vector2 p = quad.m_corners[i];
-            v[i] = {{p.x, static_cast<float>(m_area.h) - p.y}, {c.r, c.g, c.b, c.a}, tex[i]};
-        }
-        static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
         m_sdlPending = true;
-        if (Sdl().RenderGeometry(m_sdl.get(), texture.m_sdl.get(), v, 4, kIndices, 6) != 0)
-            Log::Error("render: drawing a texture failed: ", Sdl().GetError());
+        sdl::DrawTextureQuad(m_sdl.get(), texture.m_sdl.get(), quad, tint, m_area.h);
         return;
     }
     FlushSdl();
-    const RasterRect& from = blit->m_source;
-    const RasterImage image{texture.m_argb.data() + static_cast<std::ptrdiff_t>(from.m_y0) * texture.m_width +
-                                from.m_x0,
-                            from.m_x1 - from.m_x0, from.m_y1 - from.m_y0, texture.m_width};
-    m_raster.DrawImage(image, blit->m_x, blit->m_y, PackArgb(ToRgba8(tint)));
+    m_raster.DrawBlit(texture.m_argb.data(), texture.m_width, *blit, PackArgb(ToRgba8(tint)));
 }
 
 void SoftwareWindow::DoSetClip(const std::optional<Rect>& rect) {
@@ -261,21 +236,8 @@ void SoftwareWindow::DoPresent() {
 
 bool SoftwareWindow::MakeSdlTexture(Texture& texture, std::span<const std::uint8_t> rgba) {
     // the same texture as the PNG shots' renderer makes, so that SDL samples it to the same pixels
-    sdl::TexturePtr made(Sdl().CreateTexture(m_sdl.get(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             texture.m_width, texture.m_height));
-    if (!made) {
-        Log::Error("render: cannot make a ", texture.m_width, "x", texture.m_height,
-                   " texture: ", Sdl().GetError());
-        return false;
-    }
-    if (Sdl().UpdateTexture(made.get(), nullptr, rgba.data(), texture.m_width * 4) != 0) {
-        Log::Error("render: cannot fill a texture: ", Sdl().GetError());
-        return false;
-    }
-    Sdl().SetTextureBlendMode(made.get(), SDL_BLENDMODE_BLEND);
-    Sdl().SetTextureScaleMode(made.get(), SDL_ScaleModeLinear);
-    texture.m_sdl = std::move(made);
-    return true;
+    texture.m_sdl = sdl::MakeTexture(m_sdl.get(), texture.m_width, texture.m_height, rgba);
+    return texture.m_sdl != nullptr;
 }
 
 bool SoftwareWindow::DoCreateTexture(std::uint32_t slot, int width, int height,
